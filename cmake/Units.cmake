@@ -1,0 +1,47 @@
+# torvane_units(<target> UNITS <unit>... [DEPS <target>...] [DIR <dir>])
+# Makes a static library of the units <unit>.cpp that exist in DIR (default:
+# the current source folder). With no source present yet it is an INTERFACE
+# library, so areas can be built up one unit at a time without breaking others.
+function(torvane_units target)
+  cmake_parse_arguments(TU "" "DIR" "UNITS;DEPS" ${ARGN})
+  if(NOT TU_DIR)
+    set(TU_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(srcs)
+  foreach(u IN LISTS TU_UNITS)
+    if(EXISTS ${TU_DIR}/${u}.cpp)
+      list(APPEND srcs ${TU_DIR}/${u}.cpp)
+    endif()
+  endforeach()
+  set_property(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TU_DIR})
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${TU_DIR})
+    target_link_libraries(${target} PUBLIC ${TU_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${TU_DIR})
+    target_link_libraries(${target} INTERFACE ${TU_DEPS})
+  endif()
+endfunction()
+
+# torvane_test(<name> SOURCES <file>... LIBS <target>...)
+# One GoogleTest program registered with CTest.
+function(torvane_test name)
+  cmake_parse_arguments(TT "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${TT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${TT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt.
+macro(torvane_add_subfolders)
+  file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _children)
+  foreach(_c IN LISTS _children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_c} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_c}/CMakeLists.txt)
+      add_subdirectory(${_c})
+    endif()
+  endforeach()
+endmacro()
