@@ -1,4 +1,6 @@
 // The four notes of the workstation. Texts are UTF-8, shown unchanged.
+// GUI thread only: code on another thread hands the call over first
+// (plat::GuiMarshaller().RunBlocking).
 #pragma once
 #include <string>
 #include "PosView.h"
