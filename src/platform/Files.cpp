@@ -110,9 +110,14 @@ TFile& TFile::operator=(TFile&& other) noexcept {
 
 bool TFile::Open(const std::string& path, TOpenMode mode, bool exclusive) {
     Close();
+    int flags = OpenFlags(mode) | O_CLOEXEC;
+    // With a lock asked for, the file is emptied only once the lock is held, so a
+    // refused open never cuts a file that another holder is using.
+    const bool truncateAfterLock = exclusive && (flags & O_TRUNC);
+    if (truncateAfterLock) flags &= ~O_TRUNC;
     int fd;
     do {
-        fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Err = errno;
@@ -130,6 +135,11 @@ bool TFile::Open(const std::string& path, TOpenMode mode, bool exclusive) {
             rc = ::flock(fd, LOCK_EX | LOCK_NB);
         } while (rc != 0 && errno == EINTR);
         if (rc != 0) {
+            Err = errno;
+            CloseNoEintr(fd);
+            return false;
+        }
+        if (truncateAfterLock && ::ftruncate(fd, 0) != 0) {
             Err = errno;
             CloseNoEintr(fd);
             return false;

@@ -133,6 +133,19 @@ TEST_F(FilesTest, ExclusiveOpenFailsWhileAnotherHoldsTheLock) {
     EXPECT_TRUE(third.Open(Dir / "lock", TOpenMode::ReadWrite, true));
 }
 
+TEST_F(FilesTest, ARefusedExclusiveCreateLeavesTheHoldersDataAlone) {
+    TFile holder;
+    ASSERT_TRUE(holder.Open(Dir / "shift.cur", TOpenMode::CreateAlways, true));
+    ASSERT_TRUE(holder.Write("records", 7));
+    TFile other;
+    EXPECT_FALSE(other.Open(Dir / "shift.cur", TOpenMode::CreateAlways, true));
+    EXPECT_EQ(holder.Size(), 7);
+    holder.Close();
+    // Once the lock is free the same open empties the file as asked.
+    EXPECT_TRUE(other.Open(Dir / "shift.cur", TOpenMode::CreateAlways, true));
+    EXPECT_EQ(other.Size(), 0);
+}
+
 TEST_F(FilesTest, MovedFileKeepsTheDescriptorAndTheSourceLetsGo) {
     TFile a;
     ASSERT_TRUE(a.Open(Dir / "f", TOpenMode::CreateAlways));
