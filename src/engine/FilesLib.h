@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Files.h"
+#include "PathMap.h"
 
 // Folder (mapped onto this machine) and Name joined with one '/'; an empty folder gives Name.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
+
 #include <sys/stat.h>
 
 using namespace plat;
@@ -24,6 +27,8 @@ struct TOpenCase {
     bool ExpectOpen;
     const char* ExpectContent;  // afterwards; nullptr: no file
 };
+
+void PrintTo(const TOpenCase& c, std::ostream* os) { *os << c.Title; }
 
 class OpenModeTest : public ::testing::TestWithParam<TOpenCase> {};
 
@@ -262,6 +267,24 @@ struct TMaskCase {
     bool Match;
 };
 
+// Windows-1251 bytes are written as hex, so test names stay plain ASCII.
+std::string Printable(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        unsigned char b = static_cast<unsigned char>(*p);
+        if (b >= 0x20 && b < 0x7F) {
+            out += *p;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "x%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+void PrintTo(const TMaskCase& c, std::ostream* os) { *os << Printable(c.Name) << " ~ " << Printable(c.Mask); }
+
 class MatchMaskTest : public ::testing::TestWithParam<TMaskCase> {};
 
 TEST_P(MatchMaskTest, WindowsWildcards) {
@@ -309,6 +332,8 @@ struct TNamePair {
     const char* B;
     bool Same;
 };
+
+void PrintTo(const TNamePair& c, std::ostream* os) { *os << Printable(c.A) << " / " << Printable(c.B); }
 
 class SameNameTest : public ::testing::TestWithParam<TNamePair> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 
 namespace {
 
@@ -16,6 +17,10 @@ struct TMaskTextCase {
     char Separator;
     const char* Text;
 };
+
+void PrintTo(const TMaskTextCase& c, std::ostream* os) {
+    *os << c.Precision << "_" << c.Digits << "_" << c.Value << "_" << c.Separator;
+}
 
 class FloatToMaskTextTest : public ::testing::TestWithParam<TMaskTextCase> {};
 
