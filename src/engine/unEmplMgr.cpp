@@ -1,0 +1,146 @@
+#include "unEmplMgr.h"
+
+#include "FilesLib.h"
+#include "ShowNote.h"
+
+namespace {
+
+const char kWorkingName[] = "employees.dat";
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The file of the folder whose name equals `name` without regard to letter
+// case, the exact spelling first; empty when there is none.
+std::string FindNoCase(const std::string& folder, const std::string& name) {
+    std::string found;
+    EnumFiles(JoinPath(folder, name), [&](const plat::TDirEntry& entry) {
+        if (entry.Name == name) {
+            found = entry.Name;
+            return true;
+        }
+        if (found.empty()) found = entry.Name;
+        return false;
+    });
+    return found;
+}
+
+TEmployeeRecord ParseEmployee(std::string_view line) {
+    TEmployeeRecord r;
+    std::size_t p = line.find('$');
+    r.EmployeeCode.Assign(line.substr(0, p));
+    if (p != std::string_view::npos) {
+        std::string_view rest = line.substr(p + 1);
+        r.EmployeeName.Assign(rest.substr(0, rest.find('$')));
+    }
+    return r;
+}
+
+}  // namespace
+
+TEmployeesManager::TEmployeesManager(std::string folder) : TNotifyObject(std::move(folder)) {
+    std::lock_guard<std::mutex> data(DataLock);
+    std::string name = FindNoCase(Folder, kWorkingName);
+    ReadFile(name.empty() ? std::string(kWorkingName) : name);
+}
+
+bool TEmployeesManager::ReadFile(const std::string& name) {
+    std::string text;
+    if (!plat::ReadWholeFile(JoinPath(Folder, name), text)) return false;
+    std::vector<TEmployeeRecord> list;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        list.push_back(ParseEmployee(line));
+    }
+    Employees.swap(list);
+    return true;
+}
+
+bool TEmployeesManager::FindEmployee(const std::string& code) {
+    if (code.empty()) return false;
+    std::lock_guard<std::mutex> data(DataLock);
+    for (const TEmployeeRecord& r : Employees) {
+        if (r.EmployeeCode.Str() == code) {
+            CurrentEmployeeName = r.EmployeeName.Str();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TEmployeesManager::GetCurrentEmployeeName() const {
+    std::lock_guard<std::mutex> data(DataLock);
+    return CurrentEmployeeName;
+}
+
+void TEmployeesManager::ReloadCatalog() {
+    bool renameFailed = false;
+    {
+        std::lock_guard<std::mutex> data(DataLock);
+        std::string name;
+        {
+            std::lock_guard<std::recursive_mutex> guard(Lock);
+            // With nothing pending the working file is read again.
+            if (PendingName.empty()) PendingName = kWorkingName;
+            CurrentName = PendingName;
+            PendingName.clear();
+            name = CurrentName;
+        }
+        if (name == kWorkingName) {
+            std::string found = FindNoCase(Folder, kWorkingName);
+            if (!found.empty()) name = found;
+        }
+        if (name != kWorkingName) {
+            // The file in use is not deleted first: this one rename replaces it,
+            // so a failed rename leaves the old list's file in place.
+            bool renamed = plat::RenameReplace(JoinPath(Folder, name), JoinPath(Folder, kWorkingName));
+            {
+                std::lock_guard<std::recursive_mutex> guard(Lock);
+                CurrentName = kWorkingName;
+            }
+            if (renamed) plat::SyncDir(plat::MapWindowsPath(Folder));
+            else renameFailed = true;
+        }
+        if (!renameFailed) ReadFile(kWorkingName);
+    }
+    // The note is shown with no lock held: on the watcher thread it waits for
+    // the GUI thread, which may be about to look an employee up.
+    if (renameFailed) ShowError("Ошибка при обновлении каталога сотрудников !");
+}
+
+std::string TEmployeesManager::AcceptFile(const std::string& name) {
+    return LowerAscii(name) == ArrivingName ? Folder : std::string();
+}
+
+void TEmployeesManager::FileArrived(const std::string& name) {
+    std::string stale;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock);
+        if (!PendingName.empty() && PendingName != name) stale = PendingName;
+        PendingName = name;
+    }
+    if (!stale.empty()) DeleteFileRetry(Folder, stale);
+    ReloadCatalog();
+}
+
+std::vector<TEmployeeRecord> TEmployeesManager::GetEmployees() const {
+    std::lock_guard<std::mutex> data(DataLock);
+    return Employees;
+}
+
+std::string TEmployeesManager::GetCurrentName() const {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    return CurrentName;
+}
+
+std::string TEmployeesManager::GetPendingName() const {
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    return PendingName;
+}
