@@ -126,7 +126,10 @@ public:
     // One-line trace texts; discarded when empty.
     std::function<void(const std::string&)> Trace;
 
-    void SetFPtrState(TFPtrLinkState state, std::uint16_t code, std::string message = {});
+    // Sets state, code and message together; without a message the one under
+    // way (the command code) is kept for the dialog.
+    void SetFPtrState(TFPtrLinkState state, std::uint16_t code, std::string message);
+    void SetFPtrState(TFPtrLinkState state, std::uint16_t code);
 
     bool FPtrOpenPort();
     void FPtrClosePort(TFPtrLinkState state, std::uint16_t code);
@@ -137,6 +140,7 @@ public:
     bool FPtrReadByte(std::uint8_t& byte, std::uint8_t expected, bool trace);
     bool FPtrReadFrame(TFPtrReply& reply);
     static std::uint8_t FPtrChecksum(const std::uint8_t* buffer, std::size_t length);
+    // True when both status frames were read, whatever error the word maps to.
     bool FPtrQueryStatus(bool quiet);
     void FPtrStatusToError();
     bool FPtrResync();
