@@ -2,12 +2,17 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "CmdWindow.h"
+#include "DevEntrs.h"
 #include "POSStat.h"
 #include "ShowNote.h"
 
 bool CommandDone = true;
+
+// Drivers get SendPosCommand as their host callback.
+static_assert(std::is_same_v<decltype(&SendPosCommand), TPosCommandCallback>);
 
 namespace {
 
