@@ -1,0 +1,49 @@
+// Registrar documents: sale, annulment, return refund, cash in and out and
+// text documents. The driver sends no opening command: it records the kind
+// it is building, checks that the registrar has no unfinished document, and
+// the registrar begins the document with its first line or payment.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FPtrCommands.h"
+
+using TFPtrDocType = std::uint8_t;
+enum : TFPtrDocType {
+    fdNone = 0,
+    fdSale = 1,
+    fdText = 2,
+    fdReturn = 3,
+    fdAnnul = 4,
+    fdCashOut = 5,
+    fdCashIn = 6,
+};
+
+class TFPtrDocs : public TFPtrCommands {
+public:
+    using TFPtrCommands::TFPtrCommands;
+
+    TFPtrDocType CurrentDocType = fdNone;
+    // True while the last goods line or payment was accepted: the next one
+    // goes without the login frame.
+    bool SkipLogin = false;
+
+    bool FPtrOpenDocument(TFPtrDocType kind);
+    // Cancels the registrar's open document with "7". When the registrar
+    // refuses, only a text document is closed instead; any other document is
+    // left open and the failure reported, so that a receipt the workstation
+    // cancelled is never closed as registered.
+    bool FPtrCancelDocument() override;
+    bool FPtrCloseDocument();
+    // Goods line: amount in kopecks (8 digits), quantity in thousandths (8 digits).
+    bool FPtrSendItem(std::string_view text, bool positive, TMoney amount, TMoney quantity);
+    // Payment: amount in kopecks (10 digits); text and document number are not sent.
+    bool FPtrSendPayment(std::uint8_t means, std::string_view text, std::string_view docNumber,
+                         TMoney amount);
+    // Discount (amount > 0) or markup line of a sale, new firmware only.
+    bool FPtrSendDiscount(std::string_view text, TMoney amount);
+    bool FPtrSendText(std::string_view text, bool last);
+
+    static constexpr int kOpenPauseMs = 500;
+};
