@@ -204,16 +204,13 @@ TEST_F(UsersReload, ReloadOnAnotherThreadWhileLoginsRun) {
         for (int i = 0; i < 300; ++i) Users.LoadTextUsers(i % 2 ? First : Second, false);
         done = true;
     });
-    int logins = 0;
     while (!done) {
         if (Users.Login(pcEnter, "T-501") || Users.Login(pcEnter, "T-601")) {
-            ++logins;
             EXPECT_FALSE(Users.CurrentUserName().empty());
         }
     }
     watcher.join();
     EXPECT_TRUE(View.Notes.empty());
-    (void)logins;
 }
 
 // ---------------------------------------------------------------- hand-over through the configuration manager
