@@ -1,0 +1,468 @@
+#include "ItemsMng.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "DateTime.h"
+#include "FilesLib.h"
+#include "PosView.h"
+#include "ShowNote.h"
+
+namespace {
+
+const char* const kCatalogTxtMask = "X????????_??????.txt";
+const char* const kCatalogDatMask = "X????????_??????.dat";
+const char* const kLoadCaption = "Загрузка каталога товаров...";
+const char* const kNoCatalog = "Не подключен каталог товаров !";
+const char* const kLoadFailed = "Ошибка при загрузке каталога товаров !";
+
+constexpr std::size_t kLinesPerStep = 100;
+constexpr int kProgressStep = 100;
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The two stamps of a catalogue name, in the order that makes one catalogue newer:
+// the 8 characters after "X", then the 6 after "_". Names are checked by the masks.
+std::string_view Stamps(const std::string& name) {
+    return std::string_view(name).substr(1, 15);  // "yyyymmdd_hhmmss": "_" compares equal
+}
+bool AtLeastAsNew(const std::string& a, const std::string& b) { return Stamps(a) >= Stamps(b); }
+
+bool IsCatalogName(const std::string& name, const char* mask) {
+    return plat::IsPlainName(name) && plat::MatchMask(name, mask);
+}
+
+// The field [at, at + len) of a line, cut at the line's end.
+std::string_view Field(std::string_view line, std::size_t at, std::size_t len) {
+    if (at >= line.size()) return {};
+    return line.substr(at, len);
+}
+
+std::string_view Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// A signed decimal integer filling all of s; false when it is not one or does not fit.
+bool ParseInt64(std::string_view s, std::int64_t& out) {
+    if (s.empty()) return false;
+    std::size_t i = 0;
+    bool negative = false;
+    if (s[0] == '+' || s[0] == '-') {
+        negative = s[0] == '-';
+        i = 1;
+    }
+    if (i == s.size()) return false;
+    std::int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (!IsDigit(s[i])) return false;
+        const int d = s[i] - '0';
+        if (__builtin_mul_overflow(v, 10, &v)) return false;
+        if (__builtin_add_overflow(v, negative ? -d : d, &v)) return false;
+    }
+    out = v;
+    return true;
+}
+
+// Two characters as a decimal number; 0 when they are not two digits.
+int TwoDigits(std::string_view s) {
+    if (s.size() != 2 || !IsDigit(s[0]) || !IsDigit(s[1])) return 0;
+    return (s[0] - '0') * 10 + (s[1] - '0');
+}
+
+// value / divisor rounded to the nearest integer, ties to even.
+std::int64_t DivRoundEven(std::int64_t value, std::int64_t divisor) {
+    std::int64_t q = value / divisor;
+    std::int64_t r = value % divisor;
+    if (r < 0) {
+        r += divisor;
+        --q;
+    }
+    if (2 * r > divisor || (2 * r == divisor && (q & 1) != 0)) ++q;
+    return q;
+}
+
+std::uint64_t HashKey(std::int64_t key) {
+    std::uint64_t z = static_cast<std::uint64_t>(key) + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+std::int64_t CodeToKey(const char* field, std::size_t length) {
+    const std::string_view t = Trim(std::string_view(field, length));
+    if (t.empty()) return 0;
+    // A one-character code is written in the field's first column.
+    if (t.size() == 1) return -static_cast<std::int64_t>(static_cast<unsigned char>(field[0]));
+    std::int64_t n = 0;
+    if (!ParseInt64(t, n) || n == 0) return 0;
+    std::int64_t key;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(t.size()), kCodeLengthFactor, &key) ||
+        __builtin_add_overflow(key, n, &key))
+        return 0;
+    return key;
+}
+
+bool MatchBarcodeTemplate(const TBarcodeTemplate& tmpl, std::string_view code) {
+    if (code.size() != tmpl.Mask.size()) return false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char m = tmpl.Mask[i];
+        if (IsDigit(m)) {
+            if (code[i] != m) return false;
+        } else if (m == 'n') {
+            if (!IsDigit(code[i])) return false;
+        } else if (m != 'Q' && m != 'q' && m != 'a' && m != 'S' && m != 's' && m != 'T') {
+            return false;
+        }
+    }
+    return true;
+}
+
+TMoney ParseCatalogPrice(std::string_view field) {
+    std::size_t i = 0;
+    while (i < field.size() && field[i] == ' ') ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+        negative = field[i] == '-';
+        ++i;
+    }
+    if (i == field.size() || !(IsDigit(field[i]) || field[i] == '.')) return 0;
+    double v = 0;
+    const char* end = field.data() + field.size();
+    auto [stop, ec] = std::from_chars(field.data() + i, end, v, std::chars_format::general);
+    // Nothing may follow the number inside its field.
+    if (ec != std::errc() || stop != end) return 0;
+    double scaled = (negative ? -v : v) * static_cast<double>(kMoneyScale);
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18) return 0;
+    return static_cast<TMoney>(std::nearbyint(scaled));  // the default rounding: ties to even
+}
+
+int ParseCatalogTime(std::string_view field) {
+    if (field.size() != 8) return 0;
+    return TwoDigits(field.substr(0, 2)) * 3600 + TwoDigits(field.substr(3, 2)) * 60 + TwoDigits(field.substr(6, 2));
+}
+
+TItemsManager::TItemsManager(std::string folder) : TNotifyObject(std::move(folder)) {
+    BarcodeTemplates = {
+        {0, "299nnnnQQqqqT"},                   // weighed goods "299" + 4 digits, no discount
+        {kHundredPercent, "29nnnnnQQqqqT"},     // weighed goods "29" + 5 digits
+        {kHundredPercent, "nnnnnnnnnnnnn"},
+        {kHundredPercent, "nnnnnnnnnnnn"},
+        {kHundredPercent, "nnnnnnnn"},
+        {kHundredPercent, "nnnnnn"},
+        {kHundredPercent, "nnnnnnnnnn"},
+        {kHundredPercent, "a"},                 // one-character code
+    };
+    SelectNewestCatalog();
+    LoadCatalog();
+}
+
+TItemsManager::~TItemsManager() { CloseCatalog(); }
+
+std::string TItemsManager::CurrentName() const {
+    std::lock_guard<std::recursive_mutex> lock(Lock);
+    return Current;
+}
+
+std::string TItemsManager::PendingName() const {
+    std::lock_guard<std::recursive_mutex> lock(Lock);
+    return Pending;
+}
+
+std::string TItemsManager::AcceptFile(const std::string& name) {
+    if (!IsCatalogName(name, kCatalogTxtMask)) return {};
+    std::lock_guard<std::recursive_mutex> lock(Lock);
+    const std::string& ref = Pending.empty() ? Current : Pending;
+    if (!ref.empty() && !AtLeastAsNew(name, ref)) return {};
+    return Folder;
+}
+
+void TItemsManager::FileArrived(const std::string& name) {
+    if (!IsCatalogName(name, kCatalogTxtMask)) return;
+    std::string stale;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock);
+        if (Pending.empty()) {
+            Pending = name;
+        } else if (Pending != name) {
+            if (AtLeastAsNew(name, Pending)) {
+                stale = Pending;
+                Pending = name;
+            } else {
+                stale = name;
+            }
+        }
+    }
+    if (!stale.empty()) DeleteFileRetry(Folder, stale);
+}
+
+void TItemsManager::SelectNewestCatalog() {
+    std::vector<std::string> found;
+    auto collect = [&](const plat::TDirEntry& e) {
+        if (!e.IsDir) found.push_back(e.Name);
+        return false;
+    };
+    EnumFiles(JoinPath(Folder, kCatalogDatMask), collect);
+    EnumFiles(JoinPath(Folder, kCatalogTxtMask), collect);
+    std::string kept;
+    for (const std::string& name : found) {
+        if (kept.empty()) {
+            kept = name;
+        } else if (AtLeastAsNew(name, kept)) {
+            // When the newer file takes the kept one's name on loading, the
+            // rename replaces it in one step; otherwise the kept one goes now.
+            const std::string asDat = name.substr(0, name.size() - 4) + ".dat";
+            if (asDat != kept) DeleteFileRetry(Folder, kept);
+            kept = name;
+        } else {
+            DeleteFileRetry(Folder, name);
+        }
+    }
+    std::lock_guard<std::recursive_mutex> lock(Lock);
+    Current = kept;
+}
+
+bool TItemsManager::LoadCatalog() {
+    CloseCatalog();
+    std::string name = CurrentName();
+    if (name.empty()) return false;
+    const bool renamed = RenameToExt(Folder, name, ".dat");
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock);
+        Current = name;
+    }
+    if (!renamed) return false;
+    if (!File.Open(JoinPath(Folder, name), plat::TOpenMode::Read)) return false;
+    const std::int64_t size = File.Size();
+    // Offsets are 32-bit; two bytes are added after the data.
+    if (size < 0 || size > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max()) - 2) {
+        File.Close();
+        return false;
+    }
+
+    PosView().ProgressOpen(kLoadCaption, static_cast<int>(size / 100));
+    std::string data(static_cast<std::size_t>(size) + 2, '\0');
+    std::int64_t got = 0;
+    while (got < size) {
+        const std::int64_t n = File.ReadAt(got, data.data() + got, size - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    if (got != size) {
+        PosView().ProgressClose();
+        File.Close();
+        return false;
+    }
+    data[size] = '\r';
+    data[size + 1] = '\n';
+
+    // A line ends at its CR LF (a lone CR or LF is taken as a line end too);
+    // a short line is read as if blank-padded, never past its end.
+    std::vector<std::int64_t> keys;
+    keys.reserve(static_cast<std::size_t>(size / 96) + 16);
+    LineStarts.reserve(static_cast<std::size_t>(size / 96) + 16);
+    const char* base = data.data();
+    const std::size_t total = static_cast<std::size_t>(size);
+    std::size_t pos = 0;
+    while (pos < total) {
+        const char* p = base + pos;
+        const std::size_t rest = total + 2 - pos;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', rest));
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(lf - p)));
+        const char* end = cr ? cr : lf;
+        const std::size_t len = static_cast<std::size_t>(end - p);
+        std::int64_t key = 0;
+        if (len > kCatCodeAt) key = CodeToKey(p + kCatCodeAt, std::min(kCatCodeLen, len - kCatCodeAt));
+        keys.push_back(key);
+        LineStarts.push_back(static_cast<std::uint32_t>(pos));
+        pos += len;
+        if (cr) {
+            ++pos;
+            if (base[pos] == '\n') ++pos;
+        } else {
+            ++pos;
+        }
+        if (keys.size() % kLinesPerStep == 0)
+            PosView().ProgressStep(static_cast<int>(keys.size() / kLinesPerStep) * kProgressStep);
+    }
+    LineStarts.push_back(static_cast<std::uint32_t>(total));
+    BuildIndex(keys);
+    PosView().ProgressClose();
+    return true;
+}
+
+void TItemsManager::BuildIndex(const std::vector<std::int64_t>& keys) {
+    std::size_t capacity = 16;
+    while (capacity < keys.size() * 2) capacity <<= 1;
+    Slots.assign(capacity, TSlot{0, 0});
+    const std::size_t mask = capacity - 1;
+    for (std::size_t line = 0; line < keys.size(); ++line) {
+        const std::int64_t key = keys[line];
+        if (key == 0) continue;  // key 0 is never found
+        for (std::size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
+            if (Slots[i].Key == 0) {
+                Slots[i] = TSlot{key, static_cast<std::uint32_t>(line)};
+                break;
+            }
+            if (Slots[i].Key == key) break;  // the first line of a code wins
+        }
+    }
+}
+
+const TItemsManager::TSlot* TItemsManager::FindSlot(std::int64_t key) const {
+    if (Slots.empty() || key == 0) return nullptr;
+    const std::size_t mask = Slots.size() - 1;
+    for (std::size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
+        if (Slots[i].Key == key) return &Slots[i];
+        if (Slots[i].Key == 0) return nullptr;
+    }
+}
+
+void TItemsManager::CloseCatalog() {
+    Slots.clear();
+    Slots.shrink_to_fit();
+    LineStarts.clear();
+    LineStarts.shrink_to_fit();
+    File.Close();
+}
+
+bool TItemsManager::ReadLine(std::uint32_t line) {
+    const std::uint32_t from = LineStarts[line];
+    const std::uint32_t to = LineStarts[line + 1];
+    LineBuf.resize(to - from);
+    const std::int64_t n = File.ReadAt(from, LineBuf.data(), static_cast<std::int64_t>(LineBuf.size()));
+    if (n < 0) return false;
+    LineBuf.resize(static_cast<std::size_t>(n));
+    const std::size_t end = LineBuf.find_first_of("\r\n");
+    if (end != std::string::npos) LineBuf.resize(end);
+    return true;
+}
+
+std::int64_t TItemsManager::DecodeBarcode(const TBarcodeTemplate& tmpl, std::string_view code) {
+    std::int64_t number = 0;
+    std::int64_t digits = 0;
+    std::int64_t quantity = 0;
+    std::int64_t divisor = 1;
+    const std::size_t n = std::min(code.size(), tmpl.Mask.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const char m = tmpl.Mask[i];
+        const unsigned char c = static_cast<unsigned char>(code[i]);
+        if (IsDigit(m) || m == 'n') {
+            number = number * 10 + (static_cast<int>(c) - '0');
+            ++digits;
+        } else if (m == 'Q' || m == 'q') {
+            quantity = quantity * 10 + (static_cast<int>(c) - '0') * kMoneyScale;
+            if (m == 'q') divisor *= 10;
+        } else if (m == 'a') {
+            number = number * 256 - static_cast<int>(c);
+        }
+    }
+    FoundMaxDiscount = tmpl.MaxDiscount;
+    // Only a code that carries a weight sets the line's quantity; any other
+    // code leaves the quantity the sale has already chosen.
+    if (quantity > 0) {
+        quantity = DivRoundEven(quantity, divisor);
+        if (quantity > 0 && QuantityCallback) QuantityCallback(false, quantity);
+    }
+    if (number > 0) return number + digits * kCodeLengthFactor;
+    return number;
+}
+
+std::int64_t TItemsManager::BarcodeToKey(std::string_view code) {
+    for (const TBarcodeTemplate& t : BarcodeTemplates)
+        if (MatchBarcodeTemplate(t, code)) return DecodeBarcode(t, code);
+    return 0;
+}
+
+bool TItemsManager::FindItem(std::string_view code, double moment) {
+    FoundKey = BarcodeToKey(code);
+    if (FoundKey == 0) return false;
+    const TSlot* slot = FindSlot(FoundKey);
+    if (!slot || !ReadLine(slot->Line)) return false;
+    const std::string_view line = LineBuf;
+    FoundName = std::string(Trim(Field(line, kCatNameAt, kCatNameLen)));
+    FoundPrice = ParseCatalogPrice(Field(line, kCatPriceAt, kCatPriceLen));
+    if (line.size() <= kCatFixedLen) return true;
+
+    // Tail: an ignored field up to the first "$", then (start, end, price)
+    // triples; the last triple whose start <= moment < end gives the price.
+    std::string_view tail = line.substr(kCatFixedLen);
+    std::size_t at = tail.find('$');
+    if (at == std::string_view::npos) return true;
+    tail.remove_prefix(at + 1);
+    const plat::TDateParts parts = plat::DecodeDateTime(moment);
+    const std::int64_t nowMs =
+        ((static_cast<std::int64_t>(parts.Hour) * 60 + parts.Minute) * 60 + parts.Second) * 1000 + parts.Millisecond;
+    // Takes the next field; false when the line ends before a "$".
+    auto next = [&tail](std::string_view& field) {
+        const std::size_t d = tail.find('$');
+        field = tail.substr(0, d);
+        if (d == std::string_view::npos) {
+            tail = {};
+            return false;
+        }
+        tail.remove_prefix(d + 1);
+        return true;
+    };
+    for (;;) {
+        std::string_view start, end, price;
+        if (!next(start) || !next(end)) break;  // a triple cut short is not used
+        const bool more = next(price);
+        const std::int64_t fromMs = static_cast<std::int64_t>(ParseCatalogTime(start)) * 1000;
+        const std::int64_t toMs = static_cast<std::int64_t>(ParseCatalogTime(end)) * 1000;
+        if (fromMs <= nowMs && nowMs < toMs) FoundPrice = ParseCatalogPrice(price);
+        if (!more) break;
+    }
+    return true;
+}
+
+bool TItemsManager::SwitchToNewCatalog() {
+    std::string pending, old;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock);
+        pending = Pending;
+        old = Current;
+    }
+    if (pending.empty()) {
+        if (old.empty()) {
+            ShowError(kNoCatalog);
+            return false;
+        }
+        if (Loaded()) return true;
+        // Named but not loaded: one more try, and a note when it fails again.
+        if (LoadCatalog()) return true;
+        ShowError(kLoadFailed);
+        return false;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock);
+        Current = pending;
+        Pending.clear();
+    }
+    if (LoadCatalog()) {
+        // The old file goes only once the new one is in use; a new file of
+        // the same name has replaced it in one rename already.
+        const std::string now = CurrentName();
+        if (!old.empty() && old != now) DeleteFileRetry(Folder, old);
+        return true;
+    }
+    const std::string failed = CurrentName();
+    ShowError(kLoadFailed);
+    // Work goes on with the catalogue that was in use, while its file is still there.
+    if (!old.empty() && old != failed) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(Lock);
+            Current = old;
+        }
+        LoadCatalog();
+    }
+    return false;
+}
