@@ -48,3 +48,9 @@ bool PosWindowExists();
 // which finishes every command with false.
 using TPosCommandProcessor = std::function<bool(std::uint32_t code, const char* text, std::int32_t length)>;
 void SetPosCommandProcessor(TPosCommandProcessor processor);
+
+// The start-up's handler of the configuration records after the settings
+// record: a device record becomes a loaded driver with its stored settings, a
+// user record a configured user. True ends the scan; a record that cannot be
+// used is named in an error note first.
+bool LoadConfigRecord(std::int32_t key, std::uint8_t type, const std::uint8_t* body, std::int32_t length);
