@@ -138,4 +138,10 @@ void TCommandWindow::Post(std::uint32_t msg, std::intptr_t wparam, std::intptr_t
     });
 }
 
+namespace {
+thread_local bool tWorker = false;
+}
+void MarkWorkerThread(bool worker) { tWorker = worker; }
+bool OnWorkerThread() { return tWorker; }
+
 }  // namespace plat

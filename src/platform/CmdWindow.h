@@ -27,6 +27,11 @@ IGuiMarshaller& GuiMarshaller();
 // Default marshaller only: runs the queued and posted calls (the message loop's work).
 void RunPosted();
 
+// A worker thread (the incoming-folder watcher) marks itself so that what it
+// must show is handed to the GUI thread instead of touching the screens.
+void MarkWorkerThread(bool worker);
+bool OnWorkerThread();
+
 class TCommandWindow {
 public:
     explicit TCommandWindow(TWindowProc proc);
