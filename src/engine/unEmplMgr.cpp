@@ -110,8 +110,8 @@ void TEmployeesManager::ReloadCatalog() {
         }
         if (!renameFailed) ReadFile(kWorkingName);
     }
-    // The note is shown with no lock held: on the watcher thread it waits for
-    // the GUI thread, which may be about to look an employee up.
+    // The note is raised after the list's lock is released, so a look-up on
+    // the GUI thread never waits for it.
     if (renameFailed) ShowError("Ошибка при обновлении каталога сотрудников !");
 }
 
