@@ -96,7 +96,8 @@ bool TDeviceManager::SendCommand(std::uint8_t command, void* data, std::int32_t 
             if (command >= kDeviceCommandCount || !((d.Info().CommandMask >> command) & 1u)) continue;
             if (!d.Opened()) {
                 if (!d.Required()) continue;
-                if (!d.Open(nullptr)) {
+                d.Open(nullptr);
+                if (!d.Opened()) {
                     result = false;
                     continue;
                 }

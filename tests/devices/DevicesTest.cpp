@@ -168,12 +168,13 @@ TEST_F(DeviceBus, OnlyDevicesThatAnnounceTheCodeGetIt) {
     EXPECT_EQ(narrow->ExecCalls[dcSaleLine], 1);
 }
 
-TEST_F(DeviceBus, OpenReportsTheDriversAnswer) {
+TEST_F(DeviceBus, OpenAnswersLoadedAndOpenedFollowsTheDriver) {
     TDeviceManager m(&HostCallback);
     TDevice* d = m.AddDevice(Lib("tdrv_beta"));
     ASSERT_NE(d, nullptr);
     beta->OpenAnswer = 0;
-    EXPECT_FALSE(d->Open(nullptr));
+    EXPECT_TRUE(d->Open(nullptr));
+    EXPECT_FALSE(d->Opened());
     beta->OpenAnswer = 1;
     EXPECT_TRUE(d->Open(nullptr));
     EXPECT_TRUE(d->Opened());
