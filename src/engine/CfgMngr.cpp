@@ -235,19 +235,18 @@ bool TConfigManager::LoadConfig(const TConfigRecordHandler& handler) {
         }
         const std::uint8_t type = static_cast<std::uint8_t>(header >> 24);
         std::vector<std::uint8_t> body(static_cast<std::size_t>(length));
-        if (!ReadAt(position + 4, body.data(), length)) {
-            ShowError(kReadError);
-            return false;
-        }
+        // The start-up names a failed load itself; a body read has no note of its own.
+        if (!ReadAt(position + 4, body.data(), length)) return false;
         const bool stop = handler && handler(static_cast<std::int32_t>(position), type, body.data(),
                                              static_cast<std::int32_t>(length));
-        position += 4 + length;
         if (stop) {
-            // Ended on a record the handler could not use: the configuration
-            // counts as loaded only when nothing after it was skipped.
-            StoppedAt = static_cast<std::int32_t>(position - 4 - length);
-            return position >= Size;
+            // The handler has named the record it could not use; the
+            // workstation goes on with what was read so far, so that the
+            // administrator can still log in and put the configuration right.
+            StoppedAt = static_cast<std::int32_t>(position);
+            return true;
         }
+        position += 4 + length;
     }
     return true;
 }

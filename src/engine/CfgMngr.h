@@ -83,8 +83,7 @@ public:
     // Reads and checks the file, fills PosSettings and hands every further
     // record to handler in file order. True when the configuration counts as
     // loaded: the end of the file was reached, or the handler ended the scan
-    // at the last record. A scan the handler ends with records still unread
-    // answers false (see ScanStoppedAt).
+    // (the records after it stay unread; see ScanStoppedAt).
     bool LoadConfig(const TConfigRecordHandler& handler);
     // Creates a new "POS.dat" holding the defaults.
     void CreateDefaultConfig();

@@ -259,12 +259,12 @@ TEST_F(ConfigFixture, DamagedBytesNeverCrashOrRewriteTheFile) {
     }
 }
 
-TEST_F(ConfigFixture, ScanEndedByTheHandlerCountsOnlyWhenNothingIsSkipped) {
+TEST_F(ConfigFixture, ScanEndedByTheHandlerStillCountsAsLoaded) {
     WriteFile(PosDat(), Concat({DefaultFile(), Record(2, Filled(16, 1)), Record(3, Filled(128, 2))}));
     auto cfg = Open();
     {
         std::vector<TSeen> seen;
-        EXPECT_FALSE(Load(*cfg, seen, 884));
+        EXPECT_TRUE(Load(*cfg, seen, 884));
         EXPECT_EQ(seen.size(), 1u);
         EXPECT_EQ(cfg->ScanStoppedAt(), 884);
     }

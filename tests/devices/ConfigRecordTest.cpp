@@ -58,7 +58,7 @@ TEST_F(ConfigRecords, DeviceRecordBecomesALoadedDeviceWithItsStoredSettings) {
     ASSERT_NE(key, 0);
     TUserRecord u = User("Иванова", "1111");
     ASSERT_NE(config->AddUserRecord(u), 0);
-    Load();
+    EXPECT_TRUE(Load());
     EXPECT_TRUE(Errors().empty());
     ASSERT_EQ(devices->Count(), 1);
     TDevice* d = devices->Device(0);
@@ -71,7 +71,7 @@ TEST_F(ConfigRecords, DeletedRecordIsSkippedSilently) {
     std::vector<std::uint8_t> block(16, 0x33);
     const std::int32_t key = config->AppendDeviceRecord(Lib("tdrv_alpha"), block);
     ASSERT_TRUE(config->DeleteDeviceRecord(key, 16));
-    Load();
+    EXPECT_TRUE(Load());
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(devices->Count(), 0);
 }
@@ -81,7 +81,7 @@ TEST_F(ConfigRecords, WrongSettingsLengthStopsTheScanAndLaterUsersAreNotLoaded) 
     ASSERT_NE(config->AppendDeviceRecord(Lib("tdrv_alpha"), shortBlock), 0);
     TUserRecord u = User("Петрова", "2222");
     ASSERT_NE(config->AddUserRecord(u), 0);
-    Load();
+    EXPECT_TRUE(Load());  // a record that cannot be used ends the scan, not the start-up
     EXPECT_EQ(Errors(), std::vector<std::string>{"Неверные данные конфигурации устройства :\r\nAlpha device"});
     ASSERT_EQ(devices->Count(), 1);  // stays with its driver's defaults, no owner key
     EXPECT_EQ(devices->Device(0)->OwnerKey(), 0);
@@ -93,7 +93,7 @@ TEST_F(ConfigRecords, MissingDriverIsNamedAndTheBusRefusesToAnswerForIt) {
     const std::string path = std::string(TEST_DRIVER_DIR) + "/libabsent.so";
     std::vector<std::uint8_t> block(4, 0);
     ASSERT_NE(config->AppendDeviceRecord(path, block), 0);
-    Load();
+    EXPECT_TRUE(Load());  // a record that cannot be used ends the scan, not the start-up
     EXPECT_EQ(Errors(), std::vector<std::string>{"Устройство не проинсталировано: " + path});
     EXPECT_FALSE(devices->SendCommand(dcSaleLine, nullptr, 0));
 }
@@ -111,7 +111,7 @@ TEST_P(ConfigBadRecord, IsNamedAndEndsTheScan) {
     ASSERT_NE(config->AppendRecord(GetParam().type, body.data(), GetParam().length), 0);
     TUserRecord u = User("Сидорова", "3333");
     ASSERT_NE(config->AddUserRecord(u), 0);
-    Load();
+    EXPECT_TRUE(Load());  // a record that cannot be used ends the scan, not the start-up
     EXPECT_EQ(Errors(), std::vector<std::string>{GetParam().message});
     EXPECT_FALSE(users->Login(pcEnter, "3333"));
 }
