@@ -101,6 +101,11 @@ bool TSerialPort::Open(const std::string& path, std::string& error, int baud) {
     return true;
 }
 
+void TSerialPort::Attach(int fd) {
+    Close();
+    Fd = fd;
+}
+
 void TSerialPort::Close() {
     if (Fd < 0)
         return;

@@ -20,6 +20,8 @@ public:
     // `baud`, 8 data bits, even parity, 1 stop bit, raw mode, parity check on,
     // no software flow control, DTR on and RTS off. False with a reason.
     bool Open(const std::string& path, std::string& error, int baud = 9600);
+    // Takes over an open terminal descriptor (a pseudo-terminal's master).
+    void Attach(int fd);
     void Close();
     bool IsOpen() const { return Fd >= 0; }
     int Handle() const { return Fd; }
