@@ -276,6 +276,7 @@ bool TUserManager::InTextList(const TUserRecord* user) const {
 }
 
 bool TUserManager::LoadTextUsers(std::string_view contents, bool /*reload*/) {
+    std::vector<int> badLevelLines;
     int badLine = 0;
     {
         std::lock_guard g(Lock);
@@ -303,22 +304,35 @@ bool TUserManager::LoadTextUsers(std::string_view contents, bool /*reload*/) {
             TUserRecord u{};
             u.Tag = kTagUserRecord;
             u.ConfigOffset = 0;
+            std::int32_t level = 0;
             bool ok = line.size() >= 33 && ParseInt(Trim(Columns(line, 3, 8)), u.UserNumber) &&
                       ParseRights(Columns(line, 31, 33), u.Rights) && line[0] >= '0' && line[0] <= '9';
             if (!ok) {
                 badLine = lineNumber;
                 break;
             }
-            // The level is taken as written: a login with a level the
-            // command processor does not know is refused there.
-            u.Level = line[0] - '0';
+            level = line[0] - '0';
+            if (level < ulCashier || level > ulAdministrator) {
+                badLevelLines.push_back(lineNumber);
+                continue;
+            }
+            u.Level = level;
             SetUserName(u, Trim(Columns(line, 40, 59)));
             SetUserLoginCode(u, Trim(Columns(line, 10, 29)));
             if (line.size() >= 61 && line[60] == '1') u.Rights |= urManualDiscount;
             if (IsCodeUniqueLocked(UserLoginCode(u), nullptr)) FileUsers.push_back(std::make_unique<TUserRecord>(u));
         }
     }
-    // The note after the lists are free again: a note is modal.
+    // Notes after the lists are free again: a note is modal.
+    if (!badLevelLines.empty()) {
+        std::string numbers;
+        for (int n : badLevelLines) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+        ShowError(badLevelLines.size() == 1
+                      ? "Неверный уровень пользователя в строке " + numbers +
+                            " каталога пользователей !\r\nСтрока пропущена."
+                      : "Неверный уровень пользователя в строках " + numbers +
+                            " каталога пользователей !\r\nСтроки пропущены.");
+    }
     if (badLine != 0) {
         ShowError("Ошибка в строке " + std::to_string(badLine) +
                   " каталога пользователей !\r\nПользователи с этой строки не загружены.");

@@ -32,6 +32,8 @@ std::string Lines(std::initializer_list<std::string> lines) {
     return all;
 }
 
+const char* const kBadLevelOne = "Неверный уровень пользователя в строке 2 каталога пользователей !\r\nСтрока пропущена.";
+
 struct TExpectUser {
     std::int32_t Number;
     TUserLevel Level;
@@ -110,16 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"EmptyLineEndsTheReading", Lines({kGood, "", Line("1", "125", "CODE-3", "100", "C")}), false,
                    {{123, ulCashier, 0x201, "CODE-1", "Ivanova"}},
                    {"Ошибка в строке 2 каталога пользователей !\r\nПользователи с этой строки не загружены."}},
-        TParseCase{"LevelIsTakenAsWritten",
+        TParseCase{"LevelOutsideTheUserLevelsIsRefused",
                    Lines({kGood, Line("9", "124", "CODE-2", "111", "Boss", " 1"), Line("1", "125", "CODE-3", "100", "C")}),
                    true,
-                   {{123, ulCashier, 0x201, "CODE-1", "Ivanova"}, {124, 9, 0x20000301, "CODE-2", "Boss"},
-                    {125, ulCashier, 1, "CODE-3", "C"}},
-                   {}},
-        TParseCase{"LevelsOutsideTheUserLevelsAreKept",
+                   {{123, ulCashier, 0x201, "CODE-1", "Ivanova"}, {125, ulCashier, 1, "CODE-3", "C"}},
+                   {kBadLevelOne}},
+        TParseCase{"SeveralBadLevelsInOneNote",
                    Lines({Line("0", "1", "Z0", "100", "A"), Line("4", "2", "Z4", "100", "B"), kGood}), true,
-                   {{1, 0, 1, "Z0", "A"}, {2, 4, 1, "Z4", "B"}, {123, ulCashier, 0x201, "CODE-1", "Ivanova"}},
-                   {}},
+                   {{123, ulCashier, 0x201, "CODE-1", "Ivanova"}},
+                   {"Неверный уровень пользователя в строках 1, 2 каталога пользователей !\r\nСтроки пропущены."}},
         TParseCase{"CodeAlreadyInTheFileIsDroppedSilently",
                    Lines({kGood, Line("2", "124", "CODE-1", "100", "Dup")}), true,
                    {{123, ulCashier, 0x201, "CODE-1", "Ivanova"}}, {}},
