@@ -96,8 +96,7 @@ bool TDeviceManager::SendCommand(std::uint8_t command, void* data, std::int32_t 
             if (command >= kDeviceCommandCount || !((d.Info().CommandMask >> command) & 1u)) continue;
             if (!d.Opened()) {
                 if (!d.Required()) continue;
-                d.Open(nullptr);
-                if (!d.Opened()) {
+                if (!d.Open(nullptr)) {
                     result = false;
                     continue;
                 }

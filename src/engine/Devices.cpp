@@ -62,7 +62,7 @@ bool TDevice::Open(void* settings) {
     if (!IsLoaded) return false;
     if (FnSetHostCallback) FnSetHostCallback(HostCallback);
     IsOpened = FnOpen(settings) != 0;
-    return true;
+    return IsOpened;
 }
 
 void TDevice::Close() {

@@ -18,8 +18,8 @@ public:
     TDevice& operator=(const TDevice&) = delete;
 
     // Hands the host callback to the driver, then opens it with `settings`
-    // (nil re-opens with the settings the driver holds). True whenever the
-    // device is loaded, whatever the driver answered: Opened() tells that.
+    // (nil re-opens with the settings the driver holds). Answers what the
+    // driver answered; false when not loaded.
     bool Open(void* settings);
     void Close();
     bool Check();

@@ -168,13 +168,12 @@ TEST_F(DeviceBus, OnlyDevicesThatAnnounceTheCodeGetIt) {
     EXPECT_EQ(narrow->ExecCalls[dcSaleLine], 1);
 }
 
-TEST_F(DeviceBus, OpenAnswersLoadedAndOpenedFollowsTheDriver) {
+TEST_F(DeviceBus, OpenReportsTheDriversAnswer) {
     TDeviceManager m(&HostCallback);
     TDevice* d = m.AddDevice(Lib("tdrv_beta"));
     ASSERT_NE(d, nullptr);
     beta->OpenAnswer = 0;
-    EXPECT_TRUE(d->Open(nullptr));
-    EXPECT_FALSE(d->Opened());
+    EXPECT_FALSE(d->Open(nullptr));
     beta->OpenAnswer = 1;
     EXPECT_TRUE(d->Open(nullptr));
     EXPECT_TRUE(d->Opened());
