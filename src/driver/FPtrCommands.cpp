@@ -173,14 +173,19 @@ bool TFPtrCommands::FPtrSendCommand(std::string_view command, bool noLogin) {
         else ok = Link.FPtrSendFrame(LoginFrame()) && Link.FPtrSendFrame(command);
         if (ok) return true;
 
+        // The status query may come back clean; the command still failed.
+        const std::uint16_t failed = Info().ErrorCode;
+        const std::string message = Info().Message;
         Link.FPtrQueryStatus(false);
         std::uint16_t code = Info().ErrorCode;
+        if (code == 0) Link.SetFPtrState(lsError, failed ? failed : static_cast<std::uint16_t>(feCommandFailed), message);
         if (code == fePrinterFault || code == fePaperOut) {
             Link.ShowError(code, dsOk);
             continue;
         }
         if (code == feNoCashier) {
             if (Link.FPtrSendFrame("5" + Ini.CashierPassword)) continue;
+            if (Info().ErrorCode == 0) Link.SetFPtrState(lsError, feNoCashier);
             return false;
         }
         return false;

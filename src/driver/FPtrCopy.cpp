@@ -76,7 +76,9 @@ bool TFDoc::AddItem(const TSaleLine& line) {
         LastError = e.what();
         return false;
     }
-    Total += line.Quantity >= 0 ? line.NetSum : -line.NetSum;
+    // A compensating line (negative quantity) lowers the total whatever the
+    // sign of its sum.
+    Total += line.Quantity >= 0 ? line.NetSum : -Abs(line.NetSum);
     Paid = 0;
     return true;
 }
