@@ -57,7 +57,20 @@ bool SetRawTerminal(int fd, int baud, bool evenParity) {
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, BaudConstant(baud));
     cfsetospeed(&t, BaudConstant(baud));
-    return tcsetattr(fd, TCSANOW, &t) == 0;
+    if (tcsetattr(fd, TCSANOW, &t) == 0)
+        return true;
+    // A pseudo-terminal has no parity: when parity was all that differed,
+    // nothing could be applied and the call reports EINVAL. Raw without
+    // parity is what such a line can do.
+    if (errno != EINVAL || !evenParity)
+        return false;
+    t.c_cflag &= ~PARENB;
+    t.c_iflag &= ~INPCK;
+    if (tcsetattr(fd, TCSANOW, &t) == 0)
+        return true;
+    termios now{};
+    return errno == EINVAL && tcgetattr(fd, &now) == 0 && !(now.c_lflag & (ICANON | ECHO | ISIG)) &&
+           !(now.c_iflag & (IXON | ICRNL)) && (now.c_cflag & CSIZE) == CS8;
 }
 
 TSerialPort::~TSerialPort() { Close(); }

@@ -18,7 +18,7 @@ protected:
 
     void SetUp() override {
         TRegSimOptions o;
-        o.StartClock = 45000.5;  // 14.03.2023 12:00
+        o.StartClock = 45000.5;  // 15.03.2023 12:00
         Sim = std::make_unique<TRegSim>(Pipe.B(), Clock, o);
         Sim->AttachPumped(Pipe);
     }

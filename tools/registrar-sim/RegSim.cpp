@@ -678,6 +678,8 @@ bool TRegSim::ExecutePayment(const std::string& cmd) {
     }
     ++St.DocPayments;
     St.DocSum2 = St.Doc.Kind != rdNone ? St.Doc.Paid : St.DocSum2;
+    if (Opt.CloseOnFullPayment && (letter == '2' || letter == 'f') && St.Doc.Paid >= St.Doc.Total)
+        return CloseDocument(St.Doc.Kind);
     return true;
 }
 
@@ -689,10 +691,11 @@ bool TRegSim::Execute(const std::string& cmd) {
     const bool prints = !(c0 == 'W' || c0 == 'e' || c0 == '5' || c0 == 'P');
     std::int64_t n = 0;
 
+    // Busy and paper out are conditions of their own, not errors to keep.
     if (St.BusyLeft > 0) {
-        error = 1;
+        error = -1;
     } else if (paperOut && prints) {
-        error = 10;
+        error = -1;
     } else if (c0 == 'W') {
         ok = cmd.size() >= 3 && cmd.compare(1, 2, "  ") == 0 && cmd.substr(3) == Opt.DevicePassword;
         error = 8;
@@ -821,7 +824,7 @@ bool TRegSim::Execute(const std::string& cmd) {
     if (ok) {
         St.LastError = 0;
         ExecutedLog.push_back(cmd);
-    } else {
+    } else if (error >= 0) {
         St.LastError = error;
     }
     return ok;
