@@ -215,10 +215,13 @@ void TSessionManager::ClearLoadedUser() {
     UserHeader = TUserRecord{};
 }
 
-void TSessionManager::Publish() {
+// Name, size and (when given) header change together, so a reader never sees
+// a header and a size of two different moments.
+void TSessionManager::Publish(const TShiftRecord* writtenHeader) {
     std::lock_guard<std::mutex> lock(FCommitLock);
     FCommittedName = FFileName;
     FCommittedSize = FFileSize;
+    if (writtenHeader) FCommittedHeader = *writtenHeader;
 }
 
 bool TSessionManager::CommittedState(std::string& name, std::int64_t& size, TShiftRecord& header) const {
@@ -248,11 +251,7 @@ bool TSessionManager::CreateShiftFile(const std::string& path) {
     ActiveUserOffset = 0;
     ClearLoadedUser();
     ClearLoadedDocument();
-    {
-        std::lock_guard<std::mutex> lock(FCommitLock);
-        FCommittedHeader = Header;
-    }
-    Publish();
+    Publish(&Header);
     return true;
 }
 
@@ -296,22 +295,14 @@ bool TSessionManager::OpenCommon(const std::string& path, TShiftFileAccess acces
         Header = TShiftRecord{};
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(FCommitLock);
-        FCommittedHeader = Header;
-    }
+    Publish(&Header);
     CatchUpHeader(access == faRecover);
-    Publish();
     return true;
 }
 
 bool TSessionManager::WriteHeader() {
     if (!WriteAt(0, &Header, kShiftRecordSize)) return false;
-    {
-        std::lock_guard<std::mutex> lock(FCommitLock);
-        FCommittedHeader = Header;
-    }
-    Publish();
+    Publish(&Header);
     return true;
 }
 

@@ -269,7 +269,7 @@ protected:
     void StructureError(const std::string& extra = std::string());
     void ClearLoadedDocument();
     void ClearLoadedUser();
-    void Publish();
+    void Publish(const TShiftRecord* writtenHeader = nullptr);
 
     std::string FFileName;
     plat::TFile FFile;
