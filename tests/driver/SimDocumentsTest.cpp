@@ -1,0 +1,274 @@
+// The dispatcher and the registrar documents against the registrar simulator:
+// the commands it carried out and what it printed, per document kind; the
+// login frame; the re-print offer; the registrar status.
+#include <functional>
+
+#include "SimFixture.h"
+
+class DocumentKinds : public TSimDriverTest, public ::testing::WithParamInterface<int> {};
+
+namespace {
+
+const std::string kMilk = "Milk";
+std::string Padded(const std::string& s) { return s + std::string(35 - s.size(), ' '); }
+std::string WithSuffix(const std::string& name, const std::string& suffix) {
+    return Padded(name).substr(0, 35 - suffix.size()) + suffix;
+}
+
+struct TDocCase {
+    const char* Name;
+    std::uint32_t Options;
+    std::function<bool(TZeltaDriver&)> Run;
+    std::vector<std::string> Frames;   // commands without the login frames
+    std::vector<std::string> Printed;   // fragments of the journal, in order
+};
+
+}  // namespace
+
+
+static bool Exec(TZeltaDriver& t, std::uint32_t code, const void* data, std::int32_t size) {
+    return t.Execute(code, const_cast<void*>(data), size);
+}
+
+static const std::vector<TDocCase>& DocCases() {
+    static const std::vector<TDocCase> cases = {
+        {"SaleWithDiscountAndTwoPayments", 0,
+         [](TZeltaDriver& t) {
+             TSaleLine a = MakeLine("Milk", R(2), R(12.50), R(24.00));
+             TSaleLine b = MakeLine("Tea", R(1), R(6.00), R(5.75));
+             TMoney discount = R(1.25);
+             TPaymentLine card = MakePayment(pmCard, R(10.00));
+             TPaymentLine cash = MakePayment(pmCash, R(20.00));
+             return Exec(t, dcSaleLine, &a, sizeof a) && Exec(t, dcSaleLine, &b, sizeof b) &&
+                    Exec(t, dcReceiptDiscount, &discount, sizeof discount) &&
+                    Exec(t, dcSalePayment, &card, sizeof card) && Exec(t, dcSalePayment, &cash, sizeof cash);
+         },
+         {ItemFrame(' ', "00002500", WithSuffix(kMilk, "2.000 * 12.50")),
+          ItemFrame(' ', "00000600", Padded("Tea")),
+          "q-0000000125", "210000001000", "280000002000"},
+         {"ПРОДАЖА", "= 25.00", "= 6.00", "СКИДКА", "1.25", "ИТОГ 29.75", "10.00", "20.00", "СДАЧА 0.25", "ЧЕК №"}},
+        {"SaleWithDiscountedSums", foPrintPrice,
+         [](TZeltaDriver& t) {
+             TSaleLine a = MakeLine("Milk", R(1), R(12.50), R(12.00));
+             TMoney discount = R(0.50);
+             TPaymentLine cash = MakePayment(pmCash, R(12.00));
+             return Exec(t, dcSaleLine, &a, sizeof a) && Exec(t, dcReceiptDiscount, &discount, sizeof discount) &&
+                    Exec(t, dcSalePayment, &cash, sizeof cash);
+         },
+         {ItemFrame(' ', "00001200", Padded(kMilk)), "280000001200"},
+         {"ПРОДАЖА", "= 12.00", "ИТОГ 12.00", "ЧЕК №"}},
+        {"SaleWithCompensatingLine", foPrintPrice,
+         [](TZeltaDriver& t) {
+             TSaleLine a = MakeLine("Milk", R(2), R(12.50));
+             TSaleLine b = MakeLine("Milk", R(-1), R(12.50));
+             TPaymentLine cash = MakePayment(pmCash, R(20.00));
+             return Exec(t, dcSaleLine, &a, sizeof a) && Exec(t, dcSaleLine, &b, sizeof b) &&
+                    Exec(t, dcSalePayment, &cash, sizeof cash);
+         },
+         {ItemFrame(' ', "00002500", WithSuffix(kMilk, "2.000 * 12.50")),
+          ItemFrame('\xA0', "00001250", Padded(kMilk)), "280000002000"},
+         {"ПРОДАЖА", "= 25.00", "СТОРНО", "12.50", "ИТОГ 12.50", "СДАЧА 7.50", "ЧЕК №"}},
+        {"Return", foPrintPrice,
+         [](TZeltaDriver& t) {
+             TSaleLine a = MakeLine("Milk", R(1), R(12.50));
+             TPaymentLine cash = MakePayment(pmCash, R(12.50));
+             return Exec(t, dcReturnLine, &a, sizeof a) && Exec(t, dcReturnPayment, &cash, sizeof cash);
+         },
+         {"s80000001250"},
+         {"ВОЗВРАТ", "НАЛИЧНЫЕ 12.50", "ВОЗВРАТ №"}},
+        {"AnnulmentOfLines", foPrintPrice,
+         [](TZeltaDriver& t) {
+             TSaleLine a = MakeLine("Milk", R(2), R(12.50));
+             TPaymentLine cash = MakePayment(pmCash, R(25.00));
+             return Exec(t, dcAnnulLine, &a, sizeof a) && Exec(t, dcAnnulPayment, &cash, sizeof cash);
+         },
+         {ItemFrame('d', "00002500", WithSuffix(kMilk, "2.000 * 12.50")), "f80000002500"},
+         {"АННУЛИРОВАНИЕ", "= 25.00", "ИТОГ АННУЛИРОВАНИЯ 25.00", "АННУЛИРОВАНИЕ №"}},
+        {"AnnulmentOfReceipt", foPrintPrice,
+         [](TZeltaDriver& t) {
+             TSaleLine a = MakeLine("Milk", R(1), R(12.50));
+             TSaleLine b = MakeLine("Tea", R(1), R(6.00));
+             TSaleLine c = MakeLine("Tea", R(-1), R(6.00));
+             TPaymentLine cash = MakePayment(pmCash, R(12.50));
+             return Exec(t, dcAnnulLine, &a, sizeof a) && Exec(t, dcAnnulLine, &b, sizeof b) &&
+                    Exec(t, dcAnnulLine, &c, sizeof c) && Exec(t, dcAnnulPayment, &cash, sizeof cash);
+         },
+         {ItemFrame('d', "00001250", Padded(kMilk)), ItemFrame('d', "00000600", Padded("Tea")),
+          ItemFrame('\xE4', "00000600", Padded("Tea")), "f80000001250"},
+         {"АННУЛИРОВАНИЕ", "= 12.50", "= 6.00", "СТОРНО", "ИТОГ АННУЛИРОВАНИЯ 12.50", "АННУЛИРОВАНИЕ №"}},
+        {"CashIn", foPrintPrice,
+         [](TZeltaDriver& t) {
+             TCashRecord c = MakeCash(R(500.00));
+             return Exec(t, dcCashIn, &c, sizeof c);
+         },
+         {"9180000050000", "t"},
+         {"ВНЕСЕНИЕ", "ВНЕСЕНИЕ 500.00", "ДОКУМЕНТ №"}},
+        {"CashOut", foPrintPrice,
+         [](TZeltaDriver& t) {
+             TCashRecord in = MakeCash(R(200.00)), out = MakeCash(R(120.30));
+             return Exec(t, dcCashIn, &in, sizeof in) && Exec(t, dcCashOut, &out, sizeof out);
+         },
+         {"9180000020000", "t", "9080000012030", "t"},
+         {"ВЫПЛАТА", "ВЫПЛАТА 120.30", "ДОКУМЕНТ №"}},
+        {"TextDocument", foPrintPrice,
+         [](TZeltaDriver& t) {
+             const char* lines[] = {"Card receipt copy", nullptr, "Thank you"};
+             return Exec(t, dcPrintText, lines, sizeof lines);
+         },
+         {"80" + FPtrToDeviceText("Card receipt copy", 41), "80" + std::string(41, ' '),
+          "81" + FPtrToDeviceText("Thank you", 41)},
+         {"Card receipt copy", "Thank you", "КОНЕЦ ТЕКСТА"}},
+        {"XReport", foPrintPrice, [](TZeltaDriver& t) { return Exec(t, dcXReport, nullptr, 0); },
+         {"I\xE0X"},
+         {"X-ОТЧЕТ"}},
+        {"ZReportOnShiftClose", foPrintPrice | foForcedZ,
+         [](TZeltaDriver& t) { return Exec(t, dcCloseShift, nullptr, 0); },
+         {"PC0190817" + FPtrToDeviceText("*****", 16), "590817", "I\xE0Z", "zz"},
+         {"Z-ОТЧЕТ", "СМЕНА ЗАКРЫТА"}},
+        {"ShiftCloseLeavesZToTheRegistrar", foPrintPrice,
+         [](TZeltaDriver& t) { return Exec(t, dcCloseShift, nullptr, 0); },
+         {"PC0190817" + FPtrToDeviceText("*****", 16), "590817", "zz"},
+         {"СМЕНА ЗАКРЫТА"}},
+    };
+    return cases;
+}
+
+TEST_P(DocumentKinds, FramesAndJournal) {
+    const TDocCase& c = DocCases()[static_cast<std::size_t>(GetParam())];
+    TFPtrSettings s = FPtrDefaultSettings();
+    s.Options = c.Options;
+    OpenDriver(&s);
+    EXPECT_TRUE(c.Run(Drv));
+    EXPECT_EQ(c.Frames, Commands());
+    ExpectPrinted(c.Printed);
+    EXPECT_TRUE(Dialog.Codes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, DocumentKinds, ::testing::Range(0, 12),
+                         [](const auto& info) { return std::string(DocCases()[info.param].Name); });
+
+
+TEST_F(TSimDriverTest, LoginFrameOnlyOnTheFirstItemAndAfterARejection) {
+    OpenDriver();
+    TSaleLine a = MakeLine("Milk", R(1), R(1.00));
+    ASSERT_TRUE(Line(a));
+    ASSERT_TRUE(Line(a));
+    Sim.AddFault({rfNak, " ", 0, 4});  // the first send and all three resends
+    EXPECT_FALSE(Line(a));
+    ASSERT_TRUE(Line(a));
+    ASSERT_TRUE(Line(a));
+    std::vector<bool> loginBefore;
+    std::vector<std::string> r = Received();
+    for (std::size_t i = 0; i < r.size(); ++i)
+        if (r[i][0] == ' ') loginBefore.push_back(i > 0 && r[i - 1].rfind("W  ", 0) == 0);
+    EXPECT_EQ((std::vector<bool>{true, false, false, false, false, false, true, false}), loginBefore);
+    EXPECT_EQ(4, Sim.State().DocLines);
+}
+
+TEST_F(TSimDriverTest, ReprintOfferedAfterAnErrorDialogDuringASale) {
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({rfPaperOut, " ", 0, 1, 1});
+    Dialog.Answer(drCancel);  // "Ok" on the paper end
+    Dialog.Answer(drYes);     // re-print
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    const std::int64_t before = Sim.State().GrandTotal;
+    Mark();
+    Dialog.Answer(drYes);
+    EXPECT_TRUE(Pay(MakePayment(pmCash, R(20.00))));
+    EXPECT_EQ((std::vector<std::uint32_t>{feReprintOffer}), Dialog.Codes());
+    const std::string bread = FPtrToDeviceText("Bread" + std::string(30, ' '), 40);
+    const std::string salt = FPtrToDeviceText("Salt" + std::string(31, ' '), 40);
+    EXPECT_EQ((std::vector<std::string>{"280000002000",
+                                        "d0000090000001000" "01" + bread, "d0000045000001000" "01" + salt,
+                                        "f80000001350",
+                                        " 0000090000001000" "01" + bread, " 0000045000001000" "01" + salt,
+                                        "280000002000"}),
+              Commands());
+    ExpectPrinted({"ИТОГ 13.50", "СДАЧА 6.50", "ЧЕК №", "АННУЛИРОВАНИЕ", "ИТОГ АННУЛИРОВАНИЯ 13.50",
+                   "ПРОДАЖА", "ИТОГ 13.50", "ЧЕК №"});
+    EXPECT_EQ(before + 2 * 1350, Sim.State().GrandTotal);
+
+    // The next status fill: the receipt counted twice is what the re-print
+    // explains, so no sales-total or fiscal-number difference.
+    TRegistrarStatus st{};
+    st.SalesTotal = (before + 1350) * 100;
+    ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    EXPECT_EQ(0u, st.DiffMask & (rsDiffSalesTotal | rsDiffLastFiscal));
+    EXPECT_EQ((before + 2 * 1350) * 100, st.SalesTotal);
+}
+
+TEST_F(TSimDriverTest, NoReprintOfferWhenTheReceiptWentThroughCleanly) {
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    ASSERT_TRUE(Pay(MakePayment(pmCard, R(5.00))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(4.00))));
+    EXPECT_TRUE(Dialog.Codes().empty());
+    EXPECT_TRUE(Drv.StatusFresh);
+}
+
+TEST_F(TSimDriverTest, StatusFillAndItsDifferenceBits) {
+    OpenDriver();
+    Sim.Modify([](TRegSimState& s) {
+        s.GrandTotal = 123456;
+        s.ZCounter = 12;
+        s.LastFiscalNumber = 345;
+        s.DocCounter = 77;
+        s.AuxNumberText = "00AB00001234";
+    });
+    TRegistrarStatus st{};
+    st.Reserved2 = 0x5A5A5A5A;
+    ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    TRegistrarStatus filled = st;
+    EXPECT_STREQ("ZT240MK0000001", filled.RegistrarSerial);
+    EXPECT_STREQ("ZELTA-240MK   ", filled.AuxText);
+    EXPECT_EQ(1234, filled.AuxNumber);
+    EXPECT_EQ(12u, filled.ZCounter);
+    EXPECT_EQ(R(1234.56), filled.SalesTotal);
+    EXPECT_EQ(345u, filled.LastFiscalNumber);
+    EXPECT_EQ(77u, filled.DocCounter);
+    EXPECT_EQ(0x5A5A5A5Au, filled.Reserved2);
+    EXPECT_EQ(rsDiffSerial | rsDiffAuxText | rsDiffAuxNumber | rsDiffZCounter | rsDiffSalesTotal |
+                  rsDiffLastFiscal | rsDiffClock,
+              filled.DiffMask);
+
+    // The same values again: no bit.
+    ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    EXPECT_EQ(0u, st.DiffMask);
+
+    // A sale of 2.00 the workstation did not count shows as a sales-total
+    // and fiscal-number difference.
+    ASSERT_TRUE(Line(MakeLine("Milk", R(1), R(2.00))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(2.00))));
+    TRegistrarStatus next = filled;
+    ASSERT_TRUE(Exec(dcGetStatus, &next, sizeof next));
+    EXPECT_EQ(static_cast<std::uint32_t>(rsDiffSalesTotal | rsDiffLastFiscal), next.DiffMask);
+    EXPECT_EQ(R(1236.56), next.SalesTotal);
+}
+
+TEST_F(TSimDriverTest, DispatcherRefusalsAndInfoBlock) {
+    OpenDriver();
+    std::uint8_t buf[256] = {};
+    for (std::uint32_t code : {0u, 5u, 12u, 23u, 31u, 40u, 255u})
+        EXPECT_FALSE(Exec(code, buf, 8)) << code;
+    EXPECT_FALSE(Exec(dcSaleLine, buf, 111));
+    EXPECT_FALSE(Exec(dcPrintText, buf, static_cast<std::int32_t>(sizeof(void*)) + 2));
+    EXPECT_TRUE(Received().empty());
+    EXPECT_TRUE(Dialog.Codes().empty());
+    std::uint8_t info[80];
+    EXPECT_EQ(0, Drv.GetInfo(info, 79));
+    EXPECT_EQ(80, Drv.GetInfo(info, 80));
+    std::uint8_t block[324];
+    EXPECT_FALSE(Drv.GetDefaults(block, 323));
+    EXPECT_TRUE(Drv.GetDefaults(block, 324));
+}
+
+TEST_F(TSimDriverTest, CharacterTableReachesThePrinter) {
+    OpenDriver();
+    // "Ёлка Я я" with a control byte in the name: Ё and the control byte go as blanks.
+    TSaleLine l = MakeLine("\xA8\xEB\xEA\xE0\x03\xDF \xFF", R(1), R(1.00));
+    ASSERT_TRUE(Line(l));
+    std::string sent = Commands().back();
+    EXPECT_EQ(std::string(" \xBC\xBB\xB0 \xA0 \xD0", 8), sent.substr(19, 8));
+    EXPECT_EQ(59u, sent.size());
+}
