@@ -3,62 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 #include "DevEntrs.h"
-#include "FakeRegistrar.h"
 #include "POSTypes.h"
-#include "SerialPort.h"
+#include "RegSimPty.h"
 
 namespace {
-
-// The registrar's side of a pseudo-terminal, served on a thread of its own.
-class TPtyRegistrar {
-public:
-    TFakeRegistrar Reg;
-    std::mutex Lock;
-    std::string SlavePath;
-
-    bool Start(std::string& error) {
-        if (!plat::OpenPseudoTerminal(Master, SlavePath, error)) return false;
-        Worker = std::thread([this] { Serve(); });
-        return true;
-    }
-    ~TPtyRegistrar() {
-        Stop = true;
-        if (Worker.joinable()) Worker.join();
-        if (Master >= 0) ::close(Master);
-    }
-
-private:
-    int Master = -1;
-    std::atomic<bool> Stop{false};
-    std::thread Worker;
-
-    void Serve() {
-        std::uint8_t buf[512];
-        while (!Stop) {
-            pollfd p{Master, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            ssize_t n = ::read(Master, buf, sizeof buf);
-            if (n <= 0) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); continue; }
-            std::string out;
-            {
-                std::lock_guard<std::mutex> g(Lock);
-                out = Reg.Feed(buf, static_cast<std::size_t>(n));
-            }
-            if (!out.empty()) (void)!::write(Master, out.data(), out.size());
-        }
-    }
-};
 
 template <class T>
 T Bind(void* lib, const char* name) {
@@ -68,7 +24,10 @@ T Bind(void* lib, const char* name) {
 }  // namespace
 
 TEST(DriverLibrary, ExportsTheNineEntryPointsAndRegistersASale) {
-    TPtyRegistrar sim;
+    TRegSimOptions options;
+    options.CashierPassword = "24680";
+    options.CloseOnFullPayment = true;
+    TRegSimPty sim(options);
     std::string error;
     ASSERT_TRUE(sim.Start(error)) << error;
 
@@ -78,8 +37,7 @@ TEST(DriverLibrary, ExportsTheNineEntryPointsAndRegistersASale) {
     fs::path dir = fs::temp_directory_path() / ("zelta-lib-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::copy_file(ZELTA_LIBRARY, dir / "libZelta240MK.so", fs::copy_options::overwrite_existing);
-    std::ofstream(dir / "Zelta240MK.ini") << "COM1=" << sim.SlavePath << "\nCashierPassword=24680\n";
-    sim.Reg.CashierPassword = "24680";
+    std::ofstream(dir / "Zelta240MK.ini") << "COM1=" << sim.SlavePath() << "\nCashierPassword=24680\n";
 
     void* lib = ::dlopen((dir / "libZelta240MK.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, lib) << ::dlerror();
@@ -138,11 +96,15 @@ TEST(DriverLibrary, ExportsTheNineEntryPointsAndRegistersASale) {
     close();
     ::dlclose(lib);
 
-    std::lock_guard<std::mutex> g(sim.Lock);
-    std::vector<std::string> tail(sim.Reg.Journal.end() - 4, sim.Reg.Journal.end());
-    EXPECT_EQ("PAY 8 3000", tail[2]);
-    EXPECT_EQ("SALE 2950", tail[3]);
-    EXPECT_TRUE(sim.Reg.ShiftOpen);
-    EXPECT_NE(sim.Reg.Commands.end(), std::find(sim.Reg.Commands.begin(), sim.Reg.Commands.end(), "o0124680"));
+    sim.Stop();
+    const TRegSimState st2 = sim.Sim().State();
+    EXPECT_TRUE(st2.ShiftOpen);
+    EXPECT_EQ(2950, st2.GrandTotal);
+    EXPECT_EQ(rdNone, st2.Doc.Kind);
+    const auto executed = sim.Sim().Executed();
+    EXPECT_NE(executed.end(), std::find(executed.begin(), executed.end(), "o0124680"));
+    const auto journal = sim.Sim().Journal();
+    EXPECT_NE(journal.end(), std::find(journal.begin(), journal.end(), "ИТОГ 29.50"));
+    EXPECT_NE(journal.end(), std::find(journal.begin(), journal.end(), "СДАЧА 0.50"));
     fs::remove_all(dir);
 }
