@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "DateTime.h"
 #include "FilesLib.h"
@@ -88,6 +89,39 @@ std::int64_t DivRoundEven(std::int64_t value, std::int64_t divisor) {
     return q;
 }
 
+// Eight decimal digits at p as a number; false when they are not all digits.
+inline bool EightDigits(const char* p, std::int64_t& out) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    constexpr std::uint64_t k30 = 0x3030303030303030ull, kF0 = 0xF0F0F0F0F0F0F0F0ull, k06 = 0x0606060606060606ull;
+    if ((x & kF0) != k30 || ((x + k06) & kF0) != k30) return false;
+    x -= k30;  // byte values 0..9, first digit in the lowest byte
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+    out = static_cast<std::int64_t>(x);
+    return true;
+}
+
+// Five decimal digits at p as a number; false when they are not all digits.
+inline bool FiveDigits(const char* p, std::int64_t& out) {
+    std::int64_t v = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (!IsDigit(p[i])) return false;
+        v = v * 10 + (p[i] - '0');
+    }
+    out = v;
+    return true;
+}
+
+// Length of the line at p (at most n bytes) up to its CR or LF.
+std::size_t LineEnd(const char* p, std::size_t n) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    const std::size_t upTo = lf ? static_cast<std::size_t>(lf - p) : n;
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', upTo));
+    return cr ? static_cast<std::size_t>(cr - p) : upTo;
+}
+
 std::uint64_t HashKey(std::int64_t key) {
     std::uint64_t z = static_cast<std::uint64_t>(key) + 0x9e3779b97f4a7c15ull;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -98,6 +132,21 @@ std::uint64_t HashKey(std::int64_t key) {
 }  // namespace
 
 std::int64_t CodeToKey(const char* field, std::size_t length) {
+    // The usual forms first: a full field of digits, or digits from the first
+    // column followed by blanks.
+    std::int64_t high = 0, low = 0;
+    if (length == kCatCodeLen && EightDigits(field, high) && FiveDigits(field + 8, low)) {
+        const std::int64_t n = high * 100000 + low;
+        return n == 0 ? 0 : n + 13 * kCodeLengthFactor;
+    }
+    {
+        std::size_t i = 0;
+        std::int64_t n = 0;
+        while (i < length && i < 18 && IsDigit(field[i])) n = n * 10 + (field[i++] - '0');
+        std::size_t digits = i;
+        while (i < length && field[i] == ' ') ++i;
+        if (i == length && digits > 1) return n == 0 ? 0 : n + static_cast<std::int64_t>(digits) * kCodeLengthFactor;
+    }
     const std::string_view t = Trim(std::string_view(field, length));
     if (t.empty()) return 0;
     // A one-character code is written in the field's first column.
@@ -249,10 +298,10 @@ bool TItemsManager::LoadCatalog() {
     }
 
     PosView().ProgressOpen(kLoadCaption, static_cast<int>(size / 100));
-    std::string data(static_cast<std::size_t>(size) + 2, '\0');
+    auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size) + 2);
     std::int64_t got = 0;
     while (got < size) {
-        const std::int64_t n = File.ReadAt(got, data.data() + got, size - got);
+        const std::int64_t n = File.ReadAt(got, data.get() + got, size - got);
         if (n <= 0) break;
         got += n;
     }
@@ -266,67 +315,72 @@ bool TItemsManager::LoadCatalog() {
 
     // A line ends at its CR LF (a lone CR or LF is taken as a line end too);
     // a short line is read as if blank-padded, never past its end.
-    std::vector<std::int64_t> keys;
-    keys.reserve(static_cast<std::size_t>(size / 96) + 16);
+    Keys.reserve(static_cast<std::size_t>(size / 96) + 16);
     LineStarts.reserve(static_cast<std::size_t>(size / 96) + 16);
-    const char* base = data.data();
+    const char* base = data.get();
     const std::size_t total = static_cast<std::size_t>(size);
     std::size_t pos = 0;
     while (pos < total) {
         const char* p = base + pos;
-        const std::size_t rest = total + 2 - pos;
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', rest));
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(lf - p)));
-        const char* end = cr ? cr : lf;
-        const std::size_t len = static_cast<std::size_t>(end - p);
+        // The LF ends the line (the CR LF put after the data ends the last one);
+        // the line's own bytes stop at its CR, or at a CR or LF inside the code field.
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', total + 2 - pos));
+        std::size_t len = static_cast<std::size_t>(lf - p);
+        if (len > 0 && p[len - 1] == '\r') --len;
         std::int64_t key = 0;
-        if (len > kCatCodeAt) key = CodeToKey(p + kCatCodeAt, std::min(kCatCodeLen, len - kCatCodeAt));
-        keys.push_back(key);
-        LineStarts.push_back(static_cast<std::uint32_t>(pos));
-        pos += len;
-        if (cr) {
-            ++pos;
-            if (base[pos] == '\n') ++pos;
-        } else {
-            ++pos;
+        std::int64_t high = 0, low = 0;
+        if (len >= kCatCodeAt + kCatCodeLen && EightDigits(p + kCatCodeAt, high) &&
+            FiveDigits(p + kCatCodeAt + 8, low)) {
+            // A full field of 13 digits, as bar codes are written.
+            const std::int64_t n = high * 100000 + low;
+            key = n == 0 ? 0 : n + 13 * kCodeLengthFactor;
+        } else if (len > kCatCodeAt) {
+            key = CodeToKey(p + kCatCodeAt, std::min(kCatCodeLen, len - kCatCodeAt));
         }
-        if (keys.size() % kLinesPerStep == 0)
-            PosView().ProgressStep(static_cast<int>(keys.size() / kLinesPerStep) * kProgressStep);
+        Keys.push_back(key);
+        LineStarts.push_back(static_cast<std::uint32_t>(pos));
+        pos = static_cast<std::size_t>(lf - base) + 1;
+        if (Keys.size() % kLinesPerStep == 0)
+            PosView().ProgressStep(static_cast<int>(Keys.size() / kLinesPerStep) * kProgressStep);
     }
     LineStarts.push_back(static_cast<std::uint32_t>(total));
-    BuildIndex(keys);
+    BuildIndex();
     PosView().ProgressClose();
     return true;
 }
 
-void TItemsManager::BuildIndex(const std::vector<std::int64_t>& keys) {
+void TItemsManager::BuildIndex() {
     std::size_t capacity = 16;
-    while (capacity < keys.size() * 2) capacity <<= 1;
-    Slots.assign(capacity, TSlot{0, 0});
+    while (capacity < Keys.size() * 2) capacity <<= 1;
+    Slots.assign(capacity, 0);
     const std::size_t mask = capacity - 1;
-    for (std::size_t line = 0; line < keys.size(); ++line) {
-        const std::int64_t key = keys[line];
+    constexpr std::size_t kAhead = 16;  // slots are fetched this many lines ahead
+    for (std::size_t line = 0; line < Keys.size(); ++line) {
+        if (line + kAhead < Keys.size()) __builtin_prefetch(&Slots[HashKey(Keys[line + kAhead]) & mask], 1);
+        const std::int64_t key = Keys[line];
         if (key == 0) continue;  // key 0 is never found
         for (std::size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-            if (Slots[i].Key == 0) {
-                Slots[i] = TSlot{key, static_cast<std::uint32_t>(line)};
+            if (Slots[i] == 0) {
+                Slots[i] = static_cast<std::uint32_t>(line) + 1;
                 break;
             }
-            if (Slots[i].Key == key) break;  // the first line of a code wins
+            if (Keys[Slots[i] - 1] == key) break;  // the first line of a code wins
         }
     }
 }
 
-const TItemsManager::TSlot* TItemsManager::FindSlot(std::int64_t key) const {
+const std::uint32_t* TItemsManager::FindSlot(std::int64_t key) const {
     if (Slots.empty() || key == 0) return nullptr;
     const std::size_t mask = Slots.size() - 1;
     for (std::size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-        if (Slots[i].Key == key) return &Slots[i];
-        if (Slots[i].Key == 0) return nullptr;
+        if (Slots[i] == 0) return nullptr;
+        if (Keys[Slots[i] - 1] == key) return &Slots[i];
     }
 }
 
 void TItemsManager::CloseCatalog() {
+    Keys.clear();
+    Keys.shrink_to_fit();
     Slots.clear();
     Slots.shrink_to_fit();
     LineStarts.clear();
@@ -340,9 +394,7 @@ bool TItemsManager::ReadLine(std::uint32_t line) {
     LineBuf.resize(to - from);
     const std::int64_t n = File.ReadAt(from, LineBuf.data(), static_cast<std::int64_t>(LineBuf.size()));
     if (n < 0) return false;
-    LineBuf.resize(static_cast<std::size_t>(n));
-    const std::size_t end = LineBuf.find_first_of("\r\n");
-    if (end != std::string::npos) LineBuf.resize(end);
+    LineBuf.resize(static_cast<std::size_t>(LineEnd(LineBuf.data(), static_cast<std::size_t>(n))));
     return true;
 }
 
@@ -385,8 +437,8 @@ std::int64_t TItemsManager::BarcodeToKey(std::string_view code) {
 bool TItemsManager::FindItem(std::string_view code, double moment) {
     FoundKey = BarcodeToKey(code);
     if (FoundKey == 0) return false;
-    const TSlot* slot = FindSlot(FoundKey);
-    if (!slot || !ReadLine(slot->Line)) return false;
+    const std::uint32_t* slot = FindSlot(FoundKey);
+    if (!slot || !ReadLine(*slot - 1)) return false;
     const std::string_view line = LineBuf;
     FoundName = std::string(Trim(Field(line, kCatNameAt, kCatNameLen)));
     FoundPrice = ParseCatalogPrice(Field(line, kCatPriceAt, kCatPriceLen));

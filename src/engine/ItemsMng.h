@@ -84,18 +84,17 @@ public:
     TLineValueCallback SumCallback;
 
 private:
-    struct TSlot {
-        std::int64_t Key;    // 0: empty slot
-        std::uint32_t Line;  // line number in the file
-    };
-    void BuildIndex(const std::vector<std::int64_t>& keys);
-    const TSlot* FindSlot(std::int64_t key) const;
+    void BuildIndex();
+    const std::uint32_t* FindSlot(std::int64_t key) const;
     // The line's bytes up to its line end, read from the open file into LineBuf.
     bool ReadLine(std::uint32_t line);
 
     plat::TFile File;
-    std::vector<std::uint32_t> LineStarts;  // one per line, then the end of the data
-    std::vector<TSlot> Slots;                // open addressing; first line of a key wins
+    // The index: per line its key and offset (then the end of the data), and a
+    // hash table of line numbers + 1 (0: empty) in which the first line of a key wins.
+    std::vector<std::int64_t> Keys;
+    std::vector<std::uint32_t> LineStarts;
+    std::vector<std::uint32_t> Slots;
     std::string Current;                     // guarded by Lock
     std::string Pending;                     // guarded by Lock
     std::vector<TBarcodeTemplate> BarcodeTemplates;
