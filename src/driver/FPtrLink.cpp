@@ -1,5 +1,6 @@
 #include "FPtrLink.h"
 
+#include <algorithm>
 #include <cstdio>
 
 const TFPtrQueryFrame kQueryS1 = {0x02, 0x53, 0x31, 0x03, 0x61};
@@ -59,6 +60,26 @@ std::string Printable(const std::uint8_t* data, std::size_t count) {
             out += hex;
         }
     }
+    return out;
+}
+
+// Frames that carry a password show only their command letters in the trace.
+std::string TraceFrame(const std::uint8_t* data, std::size_t count) {
+    std::size_t keep = count;
+    if (count > 2 && data[0] == ccSTX) {
+        const char c = static_cast<char>(data[1]);
+        if (c == 'W')
+            keep = std::min<std::size_t>(count, 4);   // STX "W  "
+        else if (c == '5')
+            keep = 2;                                  // STX "5"
+        else if (c == 'o')
+            keep = std::min<std::size_t>(count, 4);   // STX "o" desk
+        else if (c == 'P' && count > 3 && data[2] == 'C')
+            keep = std::min<std::size_t>(count, 5);   // STX "PC01"
+    }
+    std::string out = Printable(data, keep);
+    if (keep < count)
+        out += "***";
     return out;
 }
 
@@ -239,7 +260,7 @@ bool TFPtrLink::FPtrWrite(const std::uint8_t* data, std::size_t count) {
     if (Trace) {
         char tail[64];
         std::snprintf(tail, sizeof tail, " (%d bytes of %d were written)", written < 0 ? 0 : written, static_cast<int>(count));
-        TraceLine(">> " + Printable(data, count) + tail);
+        TraceLine(">> " + TraceFrame(data, count) + tail);
     }
     if (written >= 0 && static_cast<std::size_t>(written) == count) {
         SetFPtrState(lsReady, feNone);
@@ -477,8 +498,11 @@ bool TFPtrLink::FPtrSendFrame(std::string_view command, int attempt) {
     const std::string frame = FPtrBuildFrame(command);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
     char message[64];
-    std::snprintf(message, sizeof message, "Код команды: %.2X%.2Xh", static_cast<std::uint8_t>(command[0]),
-                  command.size() > 1 ? static_cast<std::uint8_t>(command[1]) : 0);
+    if (command[0] == '5' || command.size() < 2)  // the cashier login: the next byte is the password's
+        std::snprintf(message, sizeof message, "Код команды: %.2Xh", static_cast<std::uint8_t>(command[0]));
+    else
+        std::snprintf(message, sizeof message, "Код команды: %.2X%.2Xh", static_cast<std::uint8_t>(command[0]),
+                      static_cast<std::uint8_t>(command[1]));
     const bool zReport = FPtrCommandKind(command) == ckZReport;
 
     for (;;) {

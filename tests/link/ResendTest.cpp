@@ -261,3 +261,25 @@ TEST_F(LinkFixture, TraceLinesWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LinkFixture, PasswordsStayOutOfTraceAndMessages) {
+    std::vector<std::string> trace;
+    Link.Trace = [&](const std::string& t) { trace.push_back(t); };
+    OpenShift();
+    Sim->AddFault({rfExecutedNak, "5", 0, 1});
+    ASSERT_TRUE(Send("W  480736"));
+    EXPECT_TRUE(Send("590817")) << "a login is harmless to repeat";
+    ASSERT_TRUE(Send("PC0190817IVANOVA         "));
+    Sim->AddFault({rfGarbage, "5", 0, 1});
+    EXPECT_FALSE(Send("590817"));
+    EXPECT_EQ(Link.Info.Message, "Код команды: 35h");
+    for (const auto& t : trace) {
+        EXPECT_EQ(t.find("480736"), std::string::npos) << t;
+        EXPECT_EQ(t.find("90817"), std::string::npos) << t;
+        EXPECT_EQ(t.find("0817"), std::string::npos) << t;
+    }
+}
+
+}  // namespace
