@@ -313,8 +313,8 @@ bool TItemsManager::LoadCatalog() {
     data[size] = '\r';
     data[size + 1] = '\n';
 
-    // A line ends at its CR LF (a lone CR or LF is taken as a line end too);
-    // a short line is read as if blank-padded, never past its end.
+    // A line ends at its LF (a CR before it is not part of the line); a short
+    // line is read as if blank-padded, never past its end.
     Keys.reserve(static_cast<std::size_t>(size / 96) + 16);
     LineStarts.reserve(static_cast<std::size_t>(size / 96) + 16);
     const char* base = data.get();
@@ -322,8 +322,7 @@ bool TItemsManager::LoadCatalog() {
     std::size_t pos = 0;
     while (pos < total) {
         const char* p = base + pos;
-        // The LF ends the line (the CR LF put after the data ends the last one);
-        // the line's own bytes stop at its CR, or at a CR or LF inside the code field.
+        // The CR LF put after the data ends the last line.
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', total + 2 - pos));
         std::size_t len = static_cast<std::size_t>(lf - p);
         if (len > 0 && p[len - 1] == '\r') --len;
