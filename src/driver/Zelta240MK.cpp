@@ -9,6 +9,9 @@
 #include "FPtrCopy.h"
 #include "FPtrStream.h"
 #include "PortMap.h"
+#ifdef ZELTA_QT_DIALOGS
+#include "dlin_fptr_dlg.h"
+#endif
 
 extern "C" {
 __attribute__((visibility("default"))) std::uint8_t DriverOpen(void* settings);
@@ -44,6 +47,11 @@ struct TDriverInstance {
     TZeltaDriver Driver{Port, TSystemClock::Instance()};
 
     TDriverInstance() {
+#ifdef ZELTA_QT_DIALOGS
+        // The error dialog of the workstation's screens (a message box, or the
+        // error stream when the host runs no Qt application).
+        InstallFPtrQtDialogs();
+#endif
         Driver.IniPath = IniFile;
         Driver.Ini = LoadDriverIni(IniFile);
         UsePortOfSettings();
