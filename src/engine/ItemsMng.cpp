@@ -344,6 +344,7 @@ bool TItemsManager::LoadCatalog() {
     }
     LineStarts.push_back(static_cast<std::uint32_t>(total));
     BuildIndex();
+    Contents = std::move(data);
     PosView().ProgressClose();
     return true;
 }
@@ -384,16 +385,15 @@ void TItemsManager::CloseCatalog() {
     Slots.shrink_to_fit();
     LineStarts.clear();
     LineStarts.shrink_to_fit();
+    Contents.reset();
     File.Close();
 }
 
 bool TItemsManager::ReadLine(std::uint32_t line) {
     const std::uint32_t from = LineStarts[line];
     const std::uint32_t to = LineStarts[line + 1];
-    LineBuf.resize(to - from);
-    const std::int64_t n = File.ReadAt(from, LineBuf.data(), static_cast<std::int64_t>(LineBuf.size()));
-    if (n < 0) return false;
-    LineBuf.resize(static_cast<std::size_t>(LineEnd(LineBuf.data(), static_cast<std::size_t>(n))));
+    if (!Contents) return false;
+    LineBuf.assign(Contents.get() + from, LineEnd(Contents.get() + from, to - from));
     return true;
 }
 

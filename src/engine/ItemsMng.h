@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,7 @@ public:
 private:
     void BuildIndex();
     const std::uint32_t* FindSlot(std::int64_t key) const;
-    // The line's bytes up to its line end, read from the open file into LineBuf.
+    // The line's bytes up to its line end, copied from Contents into LineBuf.
     bool ReadLine(std::uint32_t line);
 
     plat::TFile File;
@@ -99,4 +100,7 @@ private:
     std::string Pending;                     // guarded by Lock
     std::vector<TBarcodeTemplate> BarcodeTemplates;
     std::string LineBuf;
+    // The catalogue's bytes as loaded: look-ups read their line from here, so
+    // a sale never waits on the disk.
+    std::unique_ptr<char[]> Contents;
 };

@@ -94,6 +94,8 @@ bool TNotifyThread::Pause(int ms) {
 }
 
 void TNotifyThread::Execute() {
+    // What the managers must show from here is handed to the GUI thread.
+    plat::MarkWorkerThread(true);
     while (!Terminated()) {
         // The wake event is cleared before the folder and the stop flag are
         // read, so a wake given after that is never lost.
