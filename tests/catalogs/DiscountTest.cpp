@@ -228,6 +228,20 @@ TEST_F(DiscountTest, ProgressBoxFollowsTheLoad) {
     EXPECT_EQ(View.Progress.back(), "close");
 }
 
+TEST_F(DiscountTest, ProgressAdvancesWhenTheOffsetHitsTheStep) {
+    // 60 lines of 22 bytes fill every 132-byte chunk exactly, then a short
+    // last line: 1330 bytes, step 133. Only the first chunk ends at an offset
+    // (132) equal to step - 1 modulo the step.
+    std::string file;
+    for (int i = 0; i < 60; ++i) file += "0$" + std::string(18, 'x') + "\r\n";
+    file += "0$xxxxxx\r\n";
+    ASSERT_EQ(file.size(), 1330u);
+    auto m = Load(file);
+    const std::vector<std::string> expected = {"open:Загрузка каталога клиентов...:1330", "step:133", "close"};
+    EXPECT_EQ(View.Progress, expected);
+    EXPECT_TRUE(m->IsConnected());
+}
+
 TEST_F(DiscountTest, BothFilesAtStartTheTextOneWins) {
     Write("newcurclient.dat", "3$old$0$1\r\n");
     Write("newcurclient.txt", "3$new$0$2\r\n");
@@ -291,6 +305,19 @@ TEST_F(DiscountTest, LaterArrivalMakesTheEarlierPendingStale) {
     EXPECT_TRUE(m.ApplyPendingCatalog());
     EXPECT_EQ(m.GetDiscount(Rub(100)), Pct(200));
     EXPECT_EQ(Files(), std::set<std::string>{"newcurclient.dat"});
+}
+
+TEST_F(DiscountTest, SecondArrivalOfTheSameNameStaysPending) {
+    TDiscontManager m(Dir, '.');
+    Write("newcurclient.txt", "3$a$0$1\r\n");
+    m.FileArrived("newcurclient.txt");
+    Write("newcurclient.txt", "3$b$0$3\r\n");  // the move has replaced the pending file
+    m.FileArrived("newcurclient.txt");
+    EXPECT_TRUE(Exists("newcurclient.txt"));
+    EXPECT_EQ(m.GetPendingName(), "newcurclient.txt");
+    EXPECT_TRUE(m.ApplyPendingCatalog());
+    EXPECT_EQ(m.GetDiscount(Rub(100)), Pct(300));
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(DiscountTest, FailedRenameKeepsTheWorkingFile) {
