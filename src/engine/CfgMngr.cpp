@@ -275,13 +275,7 @@ std::string TConfigManager::AcceptFile(const std::string& name) {
 }
 
 void TConfigManager::FileArrived(const std::string& name) {
-    std::string stale;
-    {
-        std::lock_guard g(Lock);
-        if (!PendingName.empty() && PendingName != name) stale = PendingName;
-        PendingName = name;
-    }
-    if (!stale.empty() && plat::IsPlainName(stale)) plat::RemoveFile(plat::Join(Folder, stale));
+    RecordPending(PendingName, name);
     ApplyUsersFile(false);
 }
 

@@ -14,12 +14,6 @@ const char kArrivingName[] = "newcurclient.txt";
 const char kWorkingName[] = "newcurclient.dat";
 constexpr int kTextFieldMax = 13;
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal integer with leading blanks and an optional sign; 0 when the text is not one.
@@ -173,23 +167,15 @@ std::string TDiscontManager::AcceptFile(const std::string& name) {
 }
 
 void TDiscontManager::FileArrived(const std::string& name) {
-    std::string stale;
-    {
-        std::lock_guard<std::recursive_mutex> guard(Lock);
-        if (!PendingName.empty() && PendingName != name) stale = PendingName;
-        PendingName = name;
-    }
-    if (!stale.empty()) DeleteFileRetry(Folder, stale);
+    RecordPending(PendingName, name);
 }
 
 std::string TDiscontManager::GetCurrentName() const {
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    return CurrentName;
+    return LockedName(CurrentName);
 }
 
 std::string TDiscontManager::GetPendingName() const {
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    return PendingName;
+    return LockedName(PendingName);
 }
 
 void TDiscontManager::ClearCatalog() {

@@ -94,3 +94,22 @@ bool EnumFiles(const std::string& mask, const TEnumFilesFn& callback) {
     }
     return true;
 }
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string FindFileNoCase(const std::string& folder, const std::string& name) {
+    std::string found;
+    EnumFiles(JoinPath(folder, name), [&](const plat::TDirEntry& entry) {
+        if (entry.Name == name) {
+            found = entry.Name;
+            return true;
+        }
+        if (found.empty()) found = entry.Name;
+        return false;
+    });
+    return found;
+}

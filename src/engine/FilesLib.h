@@ -53,3 +53,9 @@ using TEnumFilesFn = std::function<bool(const plat::TDirEntry& entry)>;
 // the walk ran (also with no match, or stopped by the callback); false when the
 // folder cannot be read.
 bool EnumFiles(const std::string& mask, const TEnumFilesFn& callback);
+
+// ASCII letters made lower case (names the back office sends in any case).
+std::string LowerAscii(std::string s);
+// The file of the folder whose name equals `name` without regard to letter
+// case, the exact spelling first; empty when there is none.
+std::string FindFileNoCase(const std::string& folder, const std::string& name);

@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // A decimal integer with leading blanks and an optional sign; 0 when the text is not one.
 std::int32_t ParseDeskNumber(std::string_view s) {
     std::size_t i = 0;
@@ -133,21 +127,13 @@ std::string TNetManager::AcceptFile(const std::string& name) {
 }
 
 void TNetManager::FileArrived(const std::string& name) {
-    std::string stale;
-    {
-        std::lock_guard<std::recursive_mutex> guard(Lock);
-        if (!PendingName.empty() && PendingName != name) stale = PendingName;
-        PendingName = name;
-    }
-    if (!stale.empty()) DeleteFileRetry(Folder, stale);
+    RecordPending(PendingName, name);
 }
 
 std::string TNetManager::GetCurrentName() const {
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    return CurrentName;
+    return LockedName(CurrentName);
 }
 
 std::string TNetManager::GetPendingName() const {
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    return PendingName;
+    return LockedName(PendingName);
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "FilesLib.h"
 #include <thread>
 #include <vector>
 
@@ -28,6 +30,23 @@ public:
     const std::string& GetFolder() const { return Folder; }
 
 protected:
+    // `name` becomes the pending file; an earlier pending file of another name
+    // is deleted from Folder, outside the lock.
+    void RecordPending(std::string& pending, const std::string& name) {
+        std::string stale;
+        {
+            std::lock_guard<std::recursive_mutex> guard(Lock);
+            if (!pending.empty() && pending != name) stale = pending;
+            pending = name;
+        }
+        if (!stale.empty()) DeleteFileRetry(Folder, stale);
+    }
+    // A copy of a name that Lock guards.
+    std::string LockedName(const std::string& name) const {
+        std::lock_guard<std::recursive_mutex> guard(Lock);
+        return name;
+    }
+
     std::string Folder;
     mutable std::recursive_mutex Lock;
 };

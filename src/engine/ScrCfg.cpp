@@ -14,27 +14,6 @@ namespace {
 const char kWorkingName[] = "screen.dat";
 constexpr std::size_t kLineMin = 70;
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// The file of the folder whose name equals `name` without regard to letter
-// case, the exact spelling first; empty when there is none.
-std::string FindNoCase(const std::string& folder, const std::string& name) {
-    std::string found;
-    EnumFiles(JoinPath(folder, name), [&](const plat::TDirEntry& entry) {
-        if (entry.Name == name) {
-            found = entry.Name;
-            return true;
-        }
-        if (found.empty()) found = entry.Name;
-        return false;
-    });
-    return found;
-}
-
 // A non-negative decimal number with leading blanks allowed; -1 when the field
 // is anything else (a trailing blank included).
 int ParseField(std::string_view s) {
@@ -138,7 +117,7 @@ bool PackPage(TScreenPage& page) {
 bool TScreenManager::LoadScreen(TScreenSections& pages, const std::string& fileName, bool packButtons) {
     const int weekday = TodayIndex();
     // The name is taken in the manager's folder; the process's working folder stays as it is.
-    std::string name = FindNoCase(Folder, LowerAscii(fileName));
+    std::string name = FindFileNoCase(Folder, LowerAscii(fileName));
     if (name.empty()) return false;
     std::string text;
     if (!plat::ReadWholeFile(JoinPath(Folder, name), text)) return false;
@@ -168,13 +147,7 @@ std::string TScreenManager::AcceptFile(const std::string& name) {
 }
 
 void TScreenManager::FileArrived(const std::string& name) {
-    std::string stale;
-    {
-        std::lock_guard<std::recursive_mutex> guard(Lock);
-        if (!PendingName.empty() && PendingName != name) stale = PendingName;
-        PendingName = name;
-    }
-    if (!stale.empty()) DeleteFileRetry(Folder, stale);
+    RecordPending(PendingName, name);
     ApplyNewFile();
 }
 
@@ -204,11 +177,9 @@ void TScreenManager::ApplyNewFile() {
 }
 
 std::string TScreenManager::GetCurrentName() const {
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    return CurrentName;
+    return LockedName(CurrentName);
 }
 
 std::string TScreenManager::GetPendingName() const {
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    return PendingName;
+    return LockedName(PendingName);
 }

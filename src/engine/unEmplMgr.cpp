@@ -7,27 +7,6 @@ namespace {
 
 const char kWorkingName[] = "employees.dat";
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// The file of the folder whose name equals `name` without regard to letter
-// case, the exact spelling first; empty when there is none.
-std::string FindNoCase(const std::string& folder, const std::string& name) {
-    std::string found;
-    EnumFiles(JoinPath(folder, name), [&](const plat::TDirEntry& entry) {
-        if (entry.Name == name) {
-            found = entry.Name;
-            return true;
-        }
-        if (found.empty()) found = entry.Name;
-        return false;
-    });
-    return found;
-}
-
 TEmployeeRecord ParseEmployee(std::string_view line) {
     TEmployeeRecord r;
     std::size_t p = line.find('$');
@@ -43,7 +22,7 @@ TEmployeeRecord ParseEmployee(std::string_view line) {
 
 TEmployeesManager::TEmployeesManager(std::string folder) : TNotifyObject(std::move(folder)) {
     std::lock_guard<std::mutex> data(DataLock);
-    std::string name = FindNoCase(Folder, kWorkingName);
+    std::string name = FindFileNoCase(Folder, kWorkingName);
     ReadFile(name.empty() ? std::string(kWorkingName) : name);
 }
 
@@ -94,7 +73,7 @@ void TEmployeesManager::ReloadCatalog() {
             name = CurrentName;
         }
         if (name == kWorkingName) {
-            std::string found = FindNoCase(Folder, kWorkingName);
+            std::string found = FindFileNoCase(Folder, kWorkingName);
             if (!found.empty()) name = found;
         }
         if (name != kWorkingName) {
@@ -120,13 +99,7 @@ std::string TEmployeesManager::AcceptFile(const std::string& name) {
 }
 
 void TEmployeesManager::FileArrived(const std::string& name) {
-    std::string stale;
-    {
-        std::lock_guard<std::recursive_mutex> guard(Lock);
-        if (!PendingName.empty() && PendingName != name) stale = PendingName;
-        PendingName = name;
-    }
-    if (!stale.empty()) DeleteFileRetry(Folder, stale);
+    RecordPending(PendingName, name);
     ReloadCatalog();
 }
 
@@ -136,11 +109,9 @@ std::vector<TEmployeeRecord> TEmployeesManager::GetEmployees() const {
 }
 
 std::string TEmployeesManager::GetCurrentName() const {
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    return CurrentName;
+    return LockedName(CurrentName);
 }
 
 std::string TEmployeesManager::GetPendingName() const {
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    return PendingName;
+    return LockedName(PendingName);
 }
