@@ -124,7 +124,7 @@ std::string BuildLineText(const TSaleLine& line, bool withPrice, bool newFirmwar
 // ---- driver --------------------------------------------------------------
 
 TZeltaDriver::TZeltaDriver(IFPtrStream& stream, IFPtrClock& clock, IFPtrErrorDialog* dialog)
-    : Link(stream, clock, dialog), Docs(Link, Settings, Ini) {}
+    : Link(stream, clock, dialog), Docs(Link, CurrentSettings, Ini) {}
 
 TFDoc& TZeltaDriver::Copy() {
     if (!ReceiptCopy) ReceiptCopy = std::make_unique<TFDoc>();
@@ -148,7 +148,7 @@ bool TZeltaDriver::Open(const void* settings) {
     if (ReleaseReceiptCopy()) ReceiptCopy = std::make_unique<TFDoc>();
     if (!IniPath.empty()) Ini = LoadDriverIni(IniPath);
     if (!settings) return true;
-    std::memcpy(&Settings, settings, sizeof Settings);
+    std::memcpy(&CurrentSettings, settings, sizeof CurrentSettings);
     return Docs.FPtrInit();
 }
 
@@ -167,7 +167,7 @@ std::int32_t TZeltaDriver::GetInfo(void* buffer, std::int32_t size) {
 
 bool TZeltaDriver::GetDefaults(void* settings, std::int32_t size) {
     if (!settings || size != kFPtrSettingsSize) return false;
-    std::memcpy(settings, &Settings, sizeof Settings);
+    std::memcpy(settings, &CurrentSettings, sizeof CurrentSettings);
     return true;
 }
 
@@ -175,8 +175,8 @@ bool TZeltaDriver::Setup(void* settings, std::int32_t size) {
     // The settings dialogs are not part of this build: the block is taken and
     // handed back unchanged, as after "OK" with nothing edited.
     bool block = settings && size == kFPtrSettingsSize;
-    if (block) std::memcpy(&Settings, settings, sizeof Settings);
-    if (block) std::memcpy(settings, &Settings, sizeof Settings);
+    if (block) std::memcpy(&CurrentSettings, settings, sizeof CurrentSettings);
+    if (block) std::memcpy(settings, &CurrentSettings, sizeof CurrentSettings);
     return true;
 }
 
@@ -260,15 +260,15 @@ bool TZeltaDriver::SaleLine(const TSaleLine& line) {
     TFDoc& doc = Copy();
     const bool newDoc = Docs.CurrentDocType != fdSale;
     if (newDoc) doc.Clear();
-    const bool printPrice = Settings.Options & foPrintPrice;
+    const bool printPrice = CurrentSettings.Options & foPrintPrice;
     const TMoney amount = (printPrice || !Docs.NewFirmware) ? Abs(line.NetSum) : Abs(line.Sum);
     if (!doc.AddItem(line)) CopyFailed(doc);
     if (newDoc && !Docs.FPtrOpenDocument(fdSale)) return false;
 
-    std::string text = BuildLineText(line, true, Docs.NewFirmware, Settings.Options);
+    std::string text = BuildLineText(line, true, Docs.NewFirmware, CurrentSettings.Options);
     bool ok = Docs.FPtrSendItem(text, line.Quantity > 0, amount, kMoneyScale);
     if (ok && Abs(line.Sum) != Abs(line.NetSum) && Docs.NewFirmware &&
-        (Settings.Options & foDetailedDiscount) && !printPrice) {
+        (CurrentSettings.Options & foDetailedDiscount) && !printPrice) {
         double percent = line.Sum != 0
             ? std::fabs((1.0 - std::fabs(static_cast<double>(line.NetSum) / static_cast<double>(line.Sum))) * 100.0)
             : 0.0;
@@ -281,7 +281,7 @@ bool TZeltaDriver::SaleLine(const TSaleLine& line) {
 
 bool TZeltaDriver::ReceiptDiscount(TMoney value) {
     Copy().Discount = value;
-    if (Docs.NewFirmware && !(Settings.Options & (foPrintPrice | foDetailedDiscount)))
+    if (Docs.NewFirmware && !(CurrentSettings.Options & (foPrintPrice | foDetailedDiscount)))
         return Docs.FPtrSendDiscount({}, value);
     return true;
 }
@@ -343,7 +343,7 @@ bool TZeltaDriver::AnnulLine(const TSaleLine& line) {
     bool ok = true;
     if (Docs.CurrentDocType != fdAnnul || PaymentSinceLine) ok = Docs.FPtrOpenDocument(fdAnnul);
     if (ok) {
-        std::string text = BuildLineText(line, false, Docs.NewFirmware, Settings.Options);
+        std::string text = BuildLineText(line, false, Docs.NewFirmware, CurrentSettings.Options);
         // The sign travels in the storno letter; the digit field holds the magnitude.
         ok = Docs.FPtrSendItem(text, line.Quantity > 0, Abs(line.NetSum), kMoneyScale);
     }

@@ -47,7 +47,7 @@ public:
     TZeltaDriver(const TZeltaDriver&) = delete;
     TZeltaDriver& operator=(const TZeltaDriver&) = delete;
 
-    TFPtrSettings Settings = FPtrDefaultSettings();  // the live block
+    TFPtrSettings CurrentSettings = FPtrDefaultSettings();  // the live block
     TDriverIni Ini;
     std::string IniPath;  // re-read at every open when set
     TFPtrLink Link;
@@ -57,7 +57,7 @@ public:
     bool PaymentSinceLine = false;  // a payment came after the last annulment line
     bool StatusFresh = false;       // the registrar state was read when the last receipt completed
     bool ReprintDone = false;       // a re-print ran since the last status fill
-    TPosCommandCallback HostCallback = nullptr;  // stored, never called
+    TPosCommandCallback StoredHostCallback = nullptr;  // stored, never called
     TKeyboardCallback KeyboardCallback = nullptr;
 
     // The entry points.

@@ -57,7 +57,7 @@ struct TDriverInstance {
         UsePortOfSettings();
     }
     void UsePortOfSettings() {
-        Port.SetPortName(ShortString(Driver.Settings.PortName, sizeof Driver.Settings.PortName));
+        Port.SetPortName(ShortString(Driver.CurrentSettings.PortName, sizeof Driver.CurrentSettings.PortName));
     }
 };
 
@@ -76,7 +76,7 @@ std::uint8_t DriverOpen(void* settings) {
         // The new block may name another port: close the old one first, then
         // open lazily with the new name.
         d.Driver.Docs.FPtrClose();
-        std::memcpy(&d.Driver.Settings, settings, sizeof(TFPtrSettings));
+        std::memcpy(&d.Driver.CurrentSettings, settings, sizeof(TFPtrSettings));
         d.UsePortOfSettings();
     }
     return d.Driver.Open(settings) ? 1 : 0;
@@ -92,7 +92,7 @@ std::uint8_t DriverExecute(std::uint32_t command, void* data, std::int32_t size)
     return Instance().Driver.Execute(command, data, size) ? 1 : 0;
 }
 
-void DriverSetHostCallback(TPosCommandCallback callback) { Instance().Driver.HostCallback = callback; }
+void DriverSetHostCallback(TPosCommandCallback callback) { Instance().Driver.StoredHostCallback = callback; }
 
 std::uint8_t DriverSetup(void* settings, std::int32_t size) {
     TDriverInstance& d = Instance();

@@ -144,7 +144,130 @@ TEST_F(TDriverTest, SetupHandsTheBlockBackUnchanged) {
     TFPtrSettings s = FPtrDefaultSettings();
     s.DeskNumber = 7;
     EXPECT_TRUE(Drv.Setup(&s, sizeof s));
-    EXPECT_EQ(7, Drv.Settings.DeskNumber);
+    EXPECT_EQ(7, Drv.CurrentSettings.DeskNumber);
     EXPECT_EQ(7, s.DeskNumber);
     EXPECT_TRUE(Drv.Setup(nullptr, 0));
+}
+
+// ---- command set and documents: further rules ----------------------------------
+
+TEST_F(TDriverTest, ProgrammingFollowsTheShiftAndDocumentState) {
+    struct TCase { bool ShiftOpen; int DocKind; std::size_t Headers, Params; } cases[] = {
+        {false, 0, 8, 12}, {true, 0, 8, 0}, {false, 1, 0, 12}, {true, 1, 0, 0},
+    };
+    for (auto& c : cases) {
+        OpenDriver(nullptr, false);
+        Reg.ShiftOpen = c.ShiftOpen;
+        Reg.DocKind = c.DocKind;
+        EXPECT_TRUE(Drv.Docs.FPtrProgram());
+        std::size_t headers = 0, params = 0;
+        for (auto& cmd : Reg.Plain()) {
+            if (cmd.rfind("PH", 0) == 0) ++headers;
+            else if (cmd.rfind("PJ", 0) == 0 || cmd.rfind("PN", 0) == 0 || cmd.rfind("PZ", 0) == 0) ++params;
+        }
+        EXPECT_EQ(c.Headers, headers) << c.ShiftOpen << c.DocKind;
+        EXPECT_EQ(c.Params, params) << c.ShiftOpen << c.DocKind;
+        EXPECT_EQ(c.Headers + c.Params, Reg.Plain().size());
+        Reg.DocKind = 0;
+    }
+}
+
+TEST_F(TDriverTest, ParameterTwelveFromTheS3Reply) {
+    struct TCase { const char* Reply; const char* Sent; } cases[] = {
+        {"0A", "PJ121A"}, {"1A", "PJ121A"}, {"FF", "PJ12FF"}, {"zz", "PJ1210"}, {"  ", "PJ1210"},
+    };
+    for (auto& c : cases) {
+        Reg.Param12Text = c.Reply;
+        Reg.Commands.clear();
+        TFPtrSettings s = FPtrDefaultSettings();
+        ASSERT_TRUE(Drv.Open(&s));
+        ASSERT_FALSE(Reg.Plain().empty());
+        EXPECT_EQ(c.Sent, Reg.Plain().front()) << c.Reply;
+    }
+}
+
+TEST_F(TDriverTest, OldFirmwareNoticeOnlyWithoutDiscountedSums) {
+    struct TCase { bool NewFw; std::uint32_t Options; bool Notice; } cases[] = {
+        {false, 0, true}, {false, foPrintPrice, false}, {true, 0, false}, {true, foPrintPrice, false},
+    };
+    for (auto& c : cases) {
+        Reg.NewFirmware = c.NewFw;
+        Dialog.Shown.clear();
+        TFPtrSettings s = FPtrDefaultSettings();
+        s.Options = c.Options;
+        ASSERT_TRUE(Drv.Open(&s));
+        EXPECT_EQ(c.NewFw, Drv.Docs.NewFirmware);
+        EXPECT_EQ(c.Notice ? std::vector<std::uint32_t>{feOldFirmware} : std::vector<std::uint32_t>{},
+                  Dialog.Codes())
+            << c.NewFw << "/" << c.Options;
+    }
+}
+
+TEST_F(TDriverTest, ClosingAClosedShiftSendsNothing) {
+    OpenDriver(nullptr, false);
+    EXPECT_TRUE(Exec(dcCloseShift, nullptr, 0));
+    EXPECT_TRUE(Reg.Commands.empty());
+    EXPECT_TRUE(Dialog.Shown.empty());
+}
+
+TEST_F(TDriverTest, PendingRegistrarErrorIsResetBeforeTheNextCommand) {
+    OpenDriver();
+    Reg.Refuse["I"] = 1;
+    Reg.RefuseWithError["I"] = 8;
+    EXPECT_FALSE(Exec(dcXReport, nullptr, 0));
+    EXPECT_EQ((std::vector<std::uint32_t>{feBadParameter}), Dialog.Codes());
+    Forget();
+    ASSERT_TRUE(Exec(dcXReport, nullptr, 0));
+    EXPECT_EQ((std::vector<std::string>{"e", "W  480736", "I\xE0X"}), Reg.Commands);
+}
+
+TEST_F(TDriverTest, StornoLineGoesWithoutTheLoginFrame) {
+    OpenDriver();
+    TSaleLine storno = MakeLine("Milk", R(-1), R(12.50));
+    ASSERT_TRUE(Line(storno));  // the first line of the document, still no login
+    ASSERT_TRUE(Line(MakeLine("Milk", R(1), R(12.50))));  // the last one was accepted: none either
+    EXPECT_EQ((std::vector<std::string>{ItemFrame('\xA0', "00001250", "Milk" + std::string(31, ' ')),
+                                        ItemFrame(' ', "00001250", "Milk" + std::string(31, ' '))}),
+              Reg.Commands);
+}
+
+TEST_F(TDriverTest, ReceiptDiscountAndMarkupLines) {
+    TFPtrSettings s = FPtrDefaultSettings();
+    s.Options = 0;
+    OpenDriver(&s);
+    ASSERT_TRUE(Line(MakeLine("Milk", R(1), R(12.50))));
+    TMoney markup = -R(5.00), discount = R(1.25);
+    ASSERT_TRUE(Exec(dcReceiptDiscount, &markup, sizeof markup));
+    ASSERT_TRUE(Exec(dcReceiptDiscount, &discount, sizeof discount));
+    auto plain = Reg.Plain();
+    ASSERT_EQ(3u, plain.size());
+    EXPECT_EQ("q 0000000500", plain[1]);
+    EXPECT_EQ("q-0000000125", plain[2]);
+    EXPECT_EQ(R(1.25), Drv.ReceiptCopy->Discount);
+}
+
+TEST_F(TDriverTest, DocumentOpeningAndClosingRules) {
+    OpenDriver();
+    Drv.Docs.CurrentDocType = fdReturn;
+    EXPECT_TRUE(Drv.Docs.FPtrCloseDocument());  // a refund needs no closing command
+    EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType);
+    EXPECT_TRUE(Reg.Commands.empty());
+
+    Drv.Docs.CurrentDocType = fdCashIn;
+    EXPECT_FALSE(Drv.Docs.FPtrOpenDocument(7));
+    EXPECT_EQ(feBadDocumentType, Drv.Link.Info.ErrorCode);
+    EXPECT_EQ(fdCashIn, Drv.Docs.CurrentDocType);
+
+    Reg.DocKind = 1;  // the registrar has an unfinished document
+    EXPECT_FALSE(Drv.Docs.FPtrOpenDocument(fdSale));
+    EXPECT_EQ(feDocumentCreate, Drv.Link.Info.ErrorCode);
+    EXPECT_TRUE(Reg.Commands.empty());
+}
+
+TEST_F(TDriverTest, OpenWithoutSettingsOpensThePortAtTheFirstCommand) {
+    EXPECT_TRUE(Drv.Open(nullptr));
+    EXPECT_EQ(0, Pipe.A().OpenCount());
+    ASSERT_TRUE(Exec(dcXReport, nullptr, 0));
+    EXPECT_EQ(1, Pipe.A().OpenCount());
+    EXPECT_EQ((std::vector<std::string>{"W  480736", "I\xE0X"}), Reg.Commands);
 }

@@ -29,6 +29,7 @@ public:
     bool CashierRegistered = true;
     bool NewFirmware = true;
     std::uint8_t Param12 = 0x0A;
+    std::string Param12Text;    // when set, sent at positions 45-46 instead of Param12
     int PendingError = 0;       // registrar error code shown in the status words
     int Clock[6] = {10, 0, 0, 18, 12, 26};  // h m s d m yy
 
@@ -167,7 +168,7 @@ private:
             std::string d(63, '0');
             char h[3];
             std::snprintf(h, sizeof h, "%02X", Param12);
-            Put(d, 45, h);
+            Put(d, 45, Param12Text.empty() ? std::string(h) : Param12Text.substr(0, 2));
             return Reply(d);
         }
         if (q == "SV") {
