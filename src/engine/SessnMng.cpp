@@ -64,6 +64,16 @@ std::int64_t PaymentsOffset(const std::uint8_t* doc, std::int64_t size, std::int
     return pos;
 }
 
+// True when `length` is what the header's kind and counts make of a whole
+// document, as every appended document is.
+bool LengthFitsCounts(const TDocumentHeader& h, std::int64_t length) {
+    if (h.Kind == dkCashIn || h.Kind == dkCashOut) return length == kCashDocumentSize;
+    if (h.LineCount == 0 && h.PaymentCount == 0 && length == kX1DocumentSize) return true;
+    if ((h.Kind != dkSale && h.Kind != dkReturn) || h.LineCount < 0 || h.PaymentCount < 0) return false;
+    const std::int64_t base = kDocumentHeaderSize + kSaleLineSize * h.LineCount + kPaymentSize * h.PaymentCount;
+    return length == base || length == base + kClientSize;
+}
+
 }  // namespace
 
 void SetShortString(char (&field)[20], std::string_view text) {
@@ -379,7 +389,9 @@ void TSessionManager::RecoverTail() {
             const std::int64_t dl = TagLength(h.Tag);
             if (dl < kDocumentHeaderSize) return;
             if (doc + dl > FFileSize) {
-                CutFile(doc);
+                // Only a length that agrees with the document's own counts is a
+                // torn append; any other is damage, and the documents behind it stay.
+                if (LengthFitsCounts(h, dl)) CutFile(doc);
                 return;
             }
             doc += dl;

@@ -625,3 +625,40 @@ TEST_F(ArchiveTest, ReaderOnAnotherThreadWhileDocumentsAreAppended) {
     EXPECT_EQ(regressions.load(), 0);
     EXPECT_TRUE(View.Notes.empty());
 }
+
+// A cash document or an X1 marker cut at every byte of its append: the shift
+// is taken up without it and without a message.
+TEST_F(ArchiveTest, ResumeAfterAStopAtEveryByteOfACashDocumentOrMarker) {
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind);
+        TBytes before, after;
+        TShiftRecord headerBefore{};
+        std::string path;
+        {
+            THistoryManager h(Dir.Path);
+            StartShift(h);
+            TShiftRecord dst{};
+            ASSERT_TRUE(h.WriteCashIn(dst, Cash(Rub(10))));
+            headerBefore = h.Header;
+            before = ReadBytes(h.FileName());
+            ASSERT_TRUE(kind == 0 ? h.WriteCashOut(dst, Cash(Rub(5))) : h.WriteX1Report(dst));
+            after = ReadBytes(h.FileName());
+            path = h.FileName();
+        }
+        for (std::size_t cut = before.size(); cut < after.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            TBytes bytes(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(cut));
+            std::memcpy(bytes.data(), &headerBefore, sizeof headerBefore);
+            WriteBytes(path, bytes);
+            View.Notes.clear();
+            THistoryManager h(Dir.Path);
+            ASSERT_TRUE(h.ResumeShift(7, MakeStatus(41, static_cast<std::uint32_t>(headerBefore.DocCounter), 56,
+                                                    headerBefore.Totals[0])));
+            EXPECT_TRUE(View.Notes.empty());
+            EXPECT_EQ(h.FileSize(), static_cast<std::int64_t>(before.size()));
+            EXPECT_EQ(h.Header.DocCounter, headerBefore.DocCounter);
+            EXPECT_EQ(h.Header.Totals[pmCash], headerBefore.Totals[pmCash]);
+        }
+        std::filesystem::remove(path);
+    }
+}

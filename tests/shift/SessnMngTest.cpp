@@ -731,3 +731,29 @@ TEST_F(SessionTest, HeaderIsNotCaughtUpAfterACounterWasSetBack) {
     ASSERT_TRUE(s.OpenShiftFile(Path(), faRecover));
     EXPECT_EQ(std::memcmp(&s.Header, &written, sizeof written), 0);
 }
+
+TEST_F(SessionTest, RecoveryDoesNotCutDocumentsBehindADamagedLength) {
+    // A document in the middle of the open block whose length runs past the end
+    // is damage, not a stop during the last append: the documents behind it stay.
+    TSessionManager m;
+    StartFile(m);
+    std::vector<std::int64_t> offsets;
+    for (int i = 0; i < 3; ++i) {
+        offsets.push_back(m.FileSize());
+        TBytes d = CashReceipt(Rub(10 + i), Rub(20), 57 + i);
+        ASSERT_TRUE(m.AddDocument(d.data(), d.size()));
+    }
+    m.CloseShiftFile();
+    TBytes bytes = ReadBytes(Path());
+    for (std::uint32_t damagedTag : {0x03100000u, 0x03000000u + static_cast<std::uint32_t>(bytes.size())}) {
+        SCOPED_TRACE(damagedTag);
+        TBytes damaged = bytes;
+        std::memcpy(damaged.data() + offsets[1], &damagedTag, 4);
+        WriteBytes(Path(), damaged);
+        View.Notes.clear();
+        TSessionManager s;
+        EXPECT_FALSE(s.OpenShiftFile(Path(), faRecover));
+        EXPECT_FALSE(Errors().empty());
+        EXPECT_EQ(ReadBytes(Path()), damaged);
+    }
+}
