@@ -70,7 +70,8 @@ struct TDeviceCommand {
 // Booleans across the boundary are one byte: 0 false, anything else true.
 extern "C" {
 typedef std::uint8_t (*TPosCommandCallback)(std::uint32_t code, const char* text, std::int32_t length);
-typedef std::uint8_t (*TKeyboardCallback)(std::uint32_t key);
+// Called with the main window handle, a 256-byte buffer and 255; answers a text.
+typedef const char* (*TKeyboardCallback)(void* window, char* buffer, std::int32_t size);
 
 typedef std::uint8_t (*TDriverOpen)(void* settings);                                   // "1"
 typedef void (*TDriverClose)();                                                        // "2"
