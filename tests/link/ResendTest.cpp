@@ -11,6 +11,8 @@ enum TSetup {
     suShift,      // shift open, cashier logged in, 1000.00 in the drawer
     suSale,       // + a sale with one line (LinesSent = 1)
     suSalePaid,   // + its payment (PaymentsSent = 1)
+    suAfterSale,  // a sale closed, the next document begun (nothing sent yet)
+    suAfterRefund,  // two refunds done, the next document begun
 };
 
 struct ResendCase {
@@ -66,6 +68,10 @@ const ResendCase kCases[] = {
     {"shift open executed then NAK", suNone, kOpen, {rfExecutedNak, kOpen, 0, 1}, drCancel, false, 1, 1, feExchangeError, false},
     {"Z report NAK", suShift, kZ, {rfNak, kZ, 0, 1}, drCancel, false, 1, 0, feExchangeError, false},
     {"Z report executed then NAK", suShift, kZ, {rfExecutedNak, kZ, 0, 1}, drCancel, false, 1, 1, feExchangeError, false},
+    {"next sale first line NAK", suAfterSale, kLine, {rfNak, kLine, 0, 1}, drCancel, true, 2, 1, 0, true},
+    {"next sale first line ACK lost", suAfterSale, kLine, {rfLostAck, kLine, 0, 1}, drCancel, false, 1, 1, feExchangeError, true},
+    {"cash in after a sale NAK", suAfterSale, kCashIn, {rfNak, kCashIn, 0, 1}, drCancel, true, 2, 1, 0, true},
+    {"cash in after refunds NAK", suAfterRefund, kCashIn, {rfNak, kCashIn, 0, 1}, drCancel, true, 2, 1, 0, true},
 };
 
 class ResendTest : public LinkFixture, public testing::WithParamInterface<ResendCase> {
@@ -75,6 +81,19 @@ protected:
             return;
         OpenShift();
         Sim->Modify([](TRegSimState& st) { st.CashInDrawer = 100000; });
+        if (c.Setup == suAfterSale || c.Setup == suAfterRefund) {
+            if (c.Setup == suAfterSale) {
+                ASSERT_TRUE(Send(SaleLine(1000)));
+                ASSERT_TRUE(Send("280000001000"));
+                ASSERT_TRUE(Send("18"));
+            } else {
+                ASSERT_TRUE(Send("s80000000100"));
+                ASSERT_TRUE(Send("s80000000200"));
+            }
+            Link.LinesSent = 0;  // as the documents layer does when a document begins
+            Link.PaymentsSent = 0;
+            return;
+        }
         if (c.Setup >= suSale) {
             ASSERT_TRUE(Send(SaleLine(1000)));
             Link.LinesSent = 1;

@@ -456,6 +456,13 @@ void TRegSim::OnQuery(const std::string& data, const TRegSimFault* fault) {
 
 void TRegSim::OnCommand(const std::string& data, const TRegSimFault* fault) {
     const std::string nak(1, static_cast<char>(kNAK)), ack(1, static_cast<char>(kACK)), enq(1, static_cast<char>(kENQ));
+    // Refunds in a row share their counts; any other document command, taken
+    // or not, ends such a run.
+    const auto c0 = static_cast<std::uint8_t>(data[0]);
+    if (St.Doc.Kind == rdNone && c0 != 's' &&
+        (c0 == ' ' || c0 == 0xA0 || c0 == 'd' || c0 == 0xE4 || c0 == 'q' || c0 == '2' || c0 == 'f' || c0 == '9' ||
+         data.compare(0, 2, "80") == 0 || data.compare(0, 2, "81") == 0))
+        ClearDocCounts();
     if (fault) {
         switch (fault->Kind) {
         case rfNak:
@@ -586,7 +593,15 @@ bool TRegSim::CloseDocument(TRegSimDocKind kind) {
     }
     St.LastKindClosed = kind;
     St.Doc.Kind = rdNone;
+    ClearDocCounts();
     return true;
+}
+
+// With no document under way "S2" counts nothing, so the first line or
+// payment of the next document is told apart from the one before it.
+void TRegSim::ClearDocCounts() {
+    St.DocLines = St.DocPayments = 0;
+    St.DocSum1 = St.DocSum2 = 0;
 }
 
 bool TRegSim::ExecuteLine(const std::string& cmd) {
@@ -790,6 +805,7 @@ bool TRegSim::Execute(const std::string& cmd) {
         if (St.Doc.Kind != rdNone) {
             Print("**** ДОКУМЕНТ ОТМЕНЕН ****");
             St.Doc = TRegSimDocument{};
+            ClearDocCounts();
             ok = true;
         }
     } else if (cmd == "18") {

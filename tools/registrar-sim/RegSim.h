@@ -94,7 +94,7 @@ struct TRegSimState {
     int CashierNumber = 0;
     std::string CashierName;        // UTF-8
     TRegSimDocument Doc;            // the open document (Kind rdNone: none)
-    int DocLines = 0, DocPayments = 0;  // "S2" counts of the document under way (or the last)
+    int DocLines = 0, DocPayments = 0;  // "S2" counts of the document under way (or the refunds in a row)
     std::int64_t DocSum1 = 0, DocSum2 = 0;
     std::int64_t GrandTotal = 0;    // all sales ever, kopecks ("S1" sales total)
     std::int64_t ShiftSales = 0, ShiftReturns = 0, ShiftAnnuls = 0;
@@ -194,6 +194,7 @@ private:
     bool ExecutePayment(const std::string& cmd);
     bool CloseDocument(TRegSimDocKind kind);
     void BeginDocument(TRegSimDocKind kind);
+    void ClearDocCounts();
     void PrintZ();
     void Print(const std::string& line);
     bool OverShiftLimit() const;
