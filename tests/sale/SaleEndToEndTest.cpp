@@ -1,0 +1,220 @@
+// A whole sale with the real fiscal printer driver against the registrar
+// simulator on a pseudo-terminal: three goods, a discount, card and cash;
+// the simulator's journal and the shift file must tell the same receipt.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Cash.h"
+#include "Cp1251.h"
+#include "DevMng.h"
+#include "HistrMng.h"
+#include "LongCheck.h"
+#include "POSSet.h"
+#include "POSStat.h"
+#include "RecordingView.h"
+#include "RegSimPty.h"
+#include "SessnMng.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr TMoney Rub(double r) { return static_cast<TMoney>(r * 10000.0 + (r >= 0 ? 0.5 : -0.5)); }
+
+std::uint8_t HostCallback(std::uint32_t, const char*, std::int32_t) { return 1; }
+
+TSaleLine Goods(const std::string& utf8Name, TMoney quantity, TMoney price, std::int64_t key) {
+    TSaleLine l{};
+    l.Tag = kTagSaleLine;
+    l.ItemKey = key;
+    const std::string name = plat::Utf8ToCp1251(utf8Name);
+    std::memset(l.Name, ' ', sizeof l.Name);
+    std::memcpy(l.Name, name.data(), std::min(name.size(), sizeof l.Name));
+    l.Quantity = quantity;
+    l.Price = price;
+    l.MaxDiscount = kHundredPercent;
+    l.Sum = LineSum(quantity, price);
+    l.NetSum = l.Sum;
+    l.LineGroup = 1;
+    return l;
+}
+
+TPaymentLine Pay(TPaymentMeans means, TMoney amount, const char* text = "", const char* doc = "") {
+    TPaymentLine p{};
+    p.Tag = kTagPaymentLine;
+    p.Means = means;
+    p.Amount = amount;
+    std::strncpy(p.Text, text, sizeof p.Text - 1);
+    std::strncpy(p.DocNumber, doc, sizeof p.DocNumber - 1);
+    return p;
+}
+
+// "12.34" for a whole number of kopecks, as the simulator prints money.
+std::string Kopecks(TMoney value) {
+    char buf[32];
+    const TMoney k = value / kKopeck;
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", k < 0 ? "-" : "", static_cast<long long>(std::llabs(k) / 100),
+                  static_cast<long long>(std::llabs(k) % 100));
+    return buf;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+class TTempFolder {
+public:
+    TTempFolder() {
+        std::string tmpl = fs::temp_directory_path().string() + "/torvane-sale-e2e-XXXXXX";
+        char* made = ::mkdtemp(tmpl.data());
+        Path = made ? made : "";
+    }
+    ~TTempFolder() {
+        std::error_code ec;
+        if (!Path.empty()) fs::remove_all(Path, ec);
+    }
+    std::string Path;
+};
+
+TEST(SaleEndToEnd, CardAndCashSaleWithDiscountIsRegisteredStoredAndDuplicated) {
+    // The registrar closes a sale as soon as the payments cover it.
+    TRegSimOptions options;
+    options.CloseOnFullPayment = true;
+    TRegSimPty sim(options);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    TTempFolder dir;
+    const std::string lib = dir.Path + "/libZelta240MK.so";
+    fs::copy_file(ZELTA_LIBRARY, lib);
+    std::ofstream(dir.Path + "/Zelta240MK.ini") << "COM1=" << sim.SlavePath() << "\n";
+
+    ResetPosStat();
+    PosSettings = DefaultPosSettings();
+    PosShift = TShiftRecord{};
+    TRecordingView view;
+    TDeviceManager devices(&HostCallback);
+    ASSERT_NE(devices.AddDevice(lib), nullptr);
+    devices.OpenAll();
+    ASSERT_TRUE(devices.Device(0)->Opened());
+    PosDevices = &devices;
+    THistoryManager history(dir.Path);
+    PosHistory = &history;
+
+    // The shift as the senior cashier's procedures would open it.
+    TRegistrarStatus status{};
+    ASSERT_TRUE(devices.SendCommand(dcGetStatus, &status, sizeof status));
+    ASSERT_TRUE(history.NewShift(PosSettings.DeskNumber, status));
+    PosShift = history.Header;
+    ASSERT_TRUE(devices.SendCommand(dcOpenShift, &PosShift, sizeof PosShift));
+    TUserRecord cashier{};
+    cashier.Tag = 0x02000080;
+    cashier.Level = 1;
+    std::memcpy(cashier.Name, "Ivanova", 7);
+    cashier.UserNumber = 12;
+    ASSERT_TRUE(history.OpenUser(cashier));
+    ASSERT_TRUE(devices.SendCommand(dcCashierLogin, &cashier, sizeof cashier));
+    ASSERT_TRUE(sim.Sim().State().CashierLoggedIn);
+
+    // The sale: three goods, 5 % off, part by card, the rest in cash.
+    TSaleDocument& d = CurrentSaleDocument();
+    ASSERT_TRUE(OpenSaleDocument(PosShift, d));
+    ASSERT_TRUE(AddDocLine(&d, Goods("Хлеб белый", Rub(2), Rub(12.20), 101), false));
+    ASSERT_TRUE(AddDocLine(&d, Goods("Молоко 3.2%", Rub(1), Rub(58.90), 102), false));
+    ASSERT_TRUE(AddDocLine(&d, Goods("Сыр", Rub(0.350), Rub(640.00), 103), false));
+    ASSERT_TRUE(SetDocManualDiscount(d, "Senior", 2, Rub(5)));
+    const TMoney total = d.TotalToPay;
+    ASSERT_GT(total, Rub(100));
+    ASSERT_TRUE(AddDocPayment(&d, Pay(pmCard, Rub(100), "4276123456789012=2512101", "778899")));
+    ASSERT_TRUE(AddDocPayment(&d, Pay(pmCash, Rub(500))));
+    const std::int32_t number = d.FirstPart->ReceiptNumber;
+    const TMoney grandBefore = sim.Sim().State().GrandTotal;
+
+    const bool finished = FinishSaleDocument(PosShift, &d);
+    if (!finished)
+        for (const auto& l : sim.Sim().Journal()) std::printf("journal: %s\n", l.c_str());
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(d.State, dsClosed);
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_TRUE(view.Notes.empty()) << view.Notes.front().Text;
+
+    // The registrar took the receipt with the engine's total.
+    const TRegSimState st = sim.Sim().State();
+    EXPECT_EQ(st.GrandTotal - grandBefore, total / kKopeck);
+    EXPECT_EQ(PosShift.Totals[0], st.GrandTotal * kKopeck);
+
+    // The shift file holds the same receipt.
+    TSessionManager reader;
+    ASSERT_TRUE(reader.OpenShiftFile(history.FileName(), faReadOnly));
+    std::vector<TStoredDocument> docs;
+    reader.EnumUsers([&](TSessionManager& m) {
+        m.EnumDocuments([&](TSessionManager& doc) {
+            TStoredDocument sd;
+            EXPECT_TRUE(doc.ReadDocument(sd));
+            docs.push_back(sd);
+            return false;
+        });
+        return false;
+    });
+    ASSERT_EQ(docs.size(), 1u);
+    const TStoredDocument& r = docs[0];
+    EXPECT_EQ(r.Header.Sum, total);
+    EXPECT_EQ(r.Header.Change, Rub(600) - total);
+    EXPECT_EQ(r.Header.NotConfirmed, 0);
+    ASSERT_EQ(r.Lines.size(), 3u);
+    ASSERT_EQ(r.Payments.size(), 2u);
+    EXPECT_EQ(r.Payments[0].Means, pmCard);
+    EXPECT_EQ(r.Payments[1].Means, pmCash);
+
+    const std::vector<std::string> journal = sim.Sim().Journal();
+    auto sale = std::find(journal.begin(), journal.end(), "==== ПРОДАЖА ====");
+    ASSERT_NE(sale, journal.end());
+    const std::vector<std::string> receipt(sale, journal.end());
+    const char* names[] = {"Хлеб белый", "Молоко 3.2%", "Сыр"};
+    TMoney netTotal = 0;
+    for (int i = 0; i < 3; ++i) {
+        const TSaleLine& line = r.Lines[static_cast<std::size_t>(i)];
+        EXPECT_EQ(plat::Cp1251ToUtf8(std::string(line.Name, 40)).rfind(names[i], 0), 0u) << names[i];
+        // The registrar's line carries the stored line's net sum.
+        const auto printed = std::find_if(receipt.begin(), receipt.end(),
+                                          [&](const std::string& l) { return l.rfind(names[i], 0) == 0; });
+        ASSERT_NE(printed, receipt.end()) << names[i];
+        EXPECT_NE(printed->find("= " + Kopecks(line.NetSum)), std::string::npos) << *printed;
+        netTotal += line.NetSum;
+    }
+    EXPECT_EQ(netTotal, total);
+    EXPECT_TRUE(Contains(receipt, "---- ЧЕК № " + std::to_string(r.Header.DocNumber) + " ----"));
+    EXPECT_TRUE(Contains(receipt, "ИТОГ " + Kopecks(total)));
+    EXPECT_TRUE(Contains(receipt, Kopecks(Rub(100))));
+    EXPECT_TRUE(Contains(receipt, Kopecks(Rub(500))));
+    EXPECT_TRUE(Contains(receipt, "СДАЧА " + Kopecks(Rub(600) - total)));
+
+    // After the receipt, the duplicate as a text document (the printer has no "№").
+    auto dup = std::find_if(sale, journal.end(),
+                            [](const std::string& l) { return l.find("ДУБЛИКАТ чека") != std::string::npos; });
+    ASSERT_NE(dup, journal.end());
+    EXPECT_NE(dup->find(std::to_string(number)), std::string::npos);
+    EXPECT_TRUE(Contains(std::vector<std::string>(dup, journal.end()), "---- КОНЕЦ ТЕКСТА ----"));
+    // The text document took a number: the shift follows the registrar.
+    EXPECT_EQ(history.Header.DocCounter, r.Header.DocNumber + 1);
+    EXPECT_EQ(PosShift.DocCounter, st.DocCounter);
+    const std::vector<std::string> duplicate(dup, journal.end());
+    EXPECT_TRUE(Contains(duplicate, "ВСЕГО к оплате = " + Kopecks(total)));
+    EXPECT_TRUE(Contains(duplicate, "************9012"));
+    EXPECT_FALSE(Contains(journal, "4276123456789012"));
+
+    FreeCurrentSaleDocument();
+    devices.CloseAll();
+    PosDevices = nullptr;
+    PosHistory = nullptr;
+    PosShift = TShiftRecord{};
+    sim.Stop();
+}
+
+}  // namespace
