@@ -505,8 +505,10 @@ bool TFPtrLink::FPtrSendFrame(std::string_view command, int attempt) {
                       static_cast<std::uint8_t>(command[1]));
     const bool zReport = FPtrCommandKind(command) == ckZReport;
 
+    // A send started again (after the Z report or a failed write) keeps the
+    // attempt it had reached, so the resend limit holds for the whole call.
+    int att = attempt;
     for (;;) {
-        int att = attempt;
         for (;;) {
             // Until the registrar confirms it, the command counts as not executed.
             SetFPtrState(lsError, feCommandFailed, message);

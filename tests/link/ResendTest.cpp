@@ -244,6 +244,22 @@ TEST_F(LinkFixture, ShiftLimitOffersTheZReportAndSendsAgain) {
     EXPECT_EQ(Executed(kPlain), 1);
 }
 
+TEST_F(LinkFixture, SendingAgainAfterTheZReportKeepsTheAttemptCount) {
+    OpenShift();
+    Sim->AdvanceClock(2.0);
+    Sim->AddFault({rfNak, kPlain, 0, 1});  // 1st send
+    Sim->AddFault({rfEnq, kPlain, 1, 1});  // 2nd send: the status tells of the shift limit
+    Sim->AddFault({rfNak, kPlain, 2, 3});  // after the Z report: refused again
+    Dialog.Answer(drYes);
+    Link.ZOfferStyle = 4;
+    EXPECT_FALSE(Send(kPlain));
+    EXPECT_EQ(Link.Info.ErrorCode, feExchangeError);
+    EXPECT_EQ(Executed(kZ), 1);
+    // Sent again at the second attempt, then two resends: five in all.
+    EXPECT_EQ(Received(kPlain), 5);
+    EXPECT_EQ(Executed(kPlain), 0);
+}
+
 TEST_F(LinkFixture, ShiftLimitWithoutOfferFails) {
     OpenShift();
     Sim->AdvanceClock(2.0);
