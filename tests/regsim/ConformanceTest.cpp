@@ -231,6 +231,31 @@ TEST_F(ConformanceTest, FaultsHitByOccurrence) {
     EXPECT_EQ(Executed("PJ1210"), 3);
 }
 
+TEST_F(ConformanceTest, InjectedRegistrarErrorsShowInTheStatus) {
+    OpenShift();
+    for (int code = 1; code <= 11; ++code) {
+        // On a status request: that request alone reports the error.
+        Sim->ClearFaults();
+        Sim->AddFault({rfError, code == feShiftLimit ? "\x11" : "\x05", 0, 1, code});
+        ASSERT_TRUE(Link.FPtrQueryStatus(true)) << code;
+        EXPECT_EQ(Link.Info.ErrorCode, code);
+        ASSERT_TRUE(Link.FPtrQueryStatus(true)) << code;
+        EXPECT_EQ(Link.Info.ErrorCode, 0) << code;
+
+        // On a command: refused, and the status keeps the error until "e".
+        Sim->ClearFaults();
+        Sim->AddFault({rfError, "PJ12", 0, 4, code});
+        EXPECT_FALSE(Send("PJ1210")) << code;
+        EXPECT_EQ(Received("PJ1210"), 4 * code);
+        ASSERT_TRUE(Link.FPtrQueryStatus(true)) << code;
+        EXPECT_EQ(Link.Info.ErrorCode, code);
+        ASSERT_TRUE(Send("e"));
+        ASSERT_TRUE(Link.FPtrQueryStatus(true)) << code;
+        EXPECT_EQ(Link.Info.ErrorCode, 0) << code;
+    }
+    EXPECT_EQ(Executed("PJ1210"), 0);
+}
+
 TEST_F(ConformanceTest, BadFrameFromTheDriverIsRefused) {
     Link.FPtrOpenPort();
     std::string frame = FPtrBuildFrame("e");
