@@ -15,6 +15,7 @@
 
 // A key keeps the number of digits of its code: key = number + digits x 10^14.
 constexpr std::int64_t kCodeLengthFactor = 100000000000000LL;
+constexpr std::int64_t CodeLengthFactor = kCodeLengthFactor;
 
 // Catalogue line layout: fixed columns, then an optional tail of time-of-day prices.
 constexpr std::size_t kCatCodeAt = 6, kCatCodeLen = 13;

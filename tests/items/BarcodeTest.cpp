@@ -5,6 +5,8 @@
 
 namespace {
 
+static_assert(CodeLengthFactor == 100'000'000'000'000LL, "a key keeps its digit count above 10^14");
+
 struct TKeyCase {
     const char* Field;  // the 13-character code field (shorter texts are blank-padded)
     std::int64_t Key;

@@ -30,7 +30,7 @@ inline double At(int h, int m, int s, int ms = 0) {
     return plat::EncodeDateTime({2024, 3, 15, h, m, s, ms, 0});
 }
 
-inline std::int64_t Key(std::int64_t digits, std::int64_t number) { return digits * kCodeLengthFactor + number; }
+inline std::int64_t Key(std::int64_t digits, std::int64_t number) { return digits * CodeLengthFactor + number; }
 
 class ItemsTest : public ::testing::Test {
 protected:

@@ -359,6 +359,15 @@ TEST_F(WatcherTest, EmptySettingLeavesTheWatcherIdle) {
     EXPECT_TRUE(Exists(In + "/users.txt"));
 }
 
+// The figures the workstation runs with; every other test here cuts them short.
+TEST(WatchTimings, Defaults) {
+    const TWatchTimings t;
+    EXPECT_EQ(t.ReadyStepMs, 1000);  // each readiness try sleeps a second first
+    EXPECT_EQ(t.ReadyTries, 20);     // about 20 s before a never-ready file is deleted
+    EXPECT_EQ(t.RescanMs, 20000);    // a rescan at least every 20 s
+    EXPECT_EQ(t.RetryMs, 5000);      // an unwatchable folder is tried again every 5 s
+}
+
 TEST_F(WatcherTest, SuspendedUntilAFolderIsGiven) {
     TNotifyThread w({}, Fast);
     EXPECT_EQ(w.State(), wsSuspended);
