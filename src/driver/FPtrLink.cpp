@@ -498,11 +498,11 @@ bool TFPtrLink::FPtrSendFrame(std::string_view command, int attempt) {
     const std::string frame = FPtrBuildFrame(command);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
     char message[64];
-    if (command[0] == '5' || command.size() < 2)  // the cashier login: the next byte is the password's
+    if (command[0] == '5')  // the cashier login: the next byte is the password's
         std::snprintf(message, sizeof message, "Код команды: %.2Xh", static_cast<std::uint8_t>(command[0]));
-    else
+    else  // a one-byte command has 00 for its second byte
         std::snprintf(message, sizeof message, "Код команды: %.2X%.2Xh", static_cast<std::uint8_t>(command[0]),
-                      static_cast<std::uint8_t>(command[1]));
+                      command.size() > 1 ? static_cast<std::uint8_t>(command[1]) : 0);
     const bool zReport = FPtrCommandKind(command) == ckZReport;
 
     // A send started again (after the Z report or a failed write) keeps the

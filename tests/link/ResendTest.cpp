@@ -221,6 +221,22 @@ TEST_F(LinkFixture, PartialWriteAsksToSendAgain) {
     EXPECT_TRUE(Send(kPlain));
 }
 
+TEST_F(LinkFixture, UnconfirmedCommandNamesItsFirstTwoBytes) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"PJ1210", "Код команды: 504Ah"},
+        {"18", "Код команды: 3138h"},
+        {std::string("I\xE0X"), "Код команды: 49E0h"},
+        {"e", "Код команды: 6500h"},
+    };
+    for (const auto& [cmd, message] : cases) {
+        Sim->ClearFaults();
+        Sim->AddFault({rfGarbage, cmd, 0, 1, 0x7E});
+        EXPECT_FALSE(Send(cmd)) << cmd;
+        EXPECT_EQ(Link.Info.ErrorCode, feCommandFailed) << cmd;
+        EXPECT_EQ(Link.Info.Message, message) << cmd;
+    }
+}
+
 TEST_F(LinkFixture, FloodedLineIsNotDrainedForEver) {
     Link.FPtrOpenPort();
     std::vector<std::uint8_t> flood(10000, 'x');
