@@ -117,7 +117,7 @@ TEST_F(ConformanceTest, EveryCommandOfTheDriverIsAccepted) {
     EXPECT_EQ(st.Doc.Kind, rdNone);
     EXPECT_EQ(st.GrandTotal, 1250 - 50 + 10);
     EXPECT_EQ(st.ZCounter, 1) << "zz after a Z report prints no second one";
-    EXPECT_EQ(st.DocCounter, 6);  // sale, annulment, refund, cash in, cash out, text
+    EXPECT_EQ(st.DocCounter, 8);  // shift opening, sale, annulment, refund, cash in, cash out, text, Z report
     EXPECT_EQ(st.CashierName, "IVANOVA");
     EXPECT_EQ(st.DeskNumber, 1);
     EXPECT_EQ(st.Params[9], 0xBF);

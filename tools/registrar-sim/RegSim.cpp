@@ -523,7 +523,9 @@ void TRegSim::BeginDocument(TRegSimDocKind kind) {
 }
 
 void TRegSim::PrintZ() {
+    // A Z report is a document of its own: it counts like a receipt.
     ++St.ZCounter;
+    ++St.DocCounter;
     Print("======== Z-ОТЧЕТ № " + std::to_string(St.ZCounter) + " ========");
     Print("ПРОДАЖИ  " + Money(St.ShiftSales));
     Print("ВОЗВРАТЫ " + Money(St.ShiftReturns));
@@ -776,6 +778,8 @@ bool TRegSim::Execute(const std::string& cmd) {
                 St.ZSinceShiftStart = false;
                 St.DeskNumber = static_cast<int>(n);
                 St.CashierLoggedIn = false;
+                // The shift's opening is a document of its own as well.
+                ++St.DocCounter;
                 Print("==== СМЕНА ОТКРЫТА, КАССА " + std::to_string(n) + " ====");
             }
         }
