@@ -1,0 +1,597 @@
+#include "RetCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "Cash.h"
+#include "Cp1251.h"
+#include "DateTime.h"
+#include "DevMng.h"
+#include "HistrMng.h"
+#include "ItemsMng.h"
+#include "Locale.h"
+#include "POSSet.h"
+#include "POSStat.h"
+#include "PosView.h"
+#include "SalesDoc.h"
+#include "SessnMng.h"
+#include "ShowNote.h"
+
+const char* const kReturnSeparator = "----------------------------------------------------";
+const char* const kReturnCancelMark = "             * * *  О Т М Е Н А  * * *";
+
+std::function<TBrowseArguments()> LastBrowseArguments;
+
+namespace {
+
+const char* const kBlockedNote = "Смена заблокирована - работа кассира невозможна !";
+const char* const kLimitNote =
+    "Достигнуто максимальное количество покупок в чеке!\r\nЗакройте текущий чек и продолжите следующий...";
+const char* const kCashAboveDrawerNote = "Возвращаемая сумма превышает сумму наличных в кассе !";
+const char* const kMeansRefusedNote = "Средство оплаты недоступно!";
+const char* const kMeansAboveTotalNote =
+    "Возвращаемая сумма превышает\r\nсумму наличных в кассе !\r\n(внесите наличность в кассу)";
+const char* const kReversalRefusedNote = "Оплата не принята!";
+const char* const kFinishFailedNote = "Чек завершен с ошибкой!";
+
+constexpr std::uint32_t kLineSentBits = 0x70;
+constexpr std::uint32_t kRefundSentBits = 0x50;
+constexpr std::size_t kNameLength = sizeof(TSaleLine{}.Name);
+
+// The refund lines' short labels by means.
+const char* MeansShortLabel(TPaymentMeans means) {
+    switch (means) {
+    case pmCard: return "магн. карта";
+    case pmVoucher:
+    case pmDinner: return "обеды руб";
+    case pmCash: return "наличные руб";
+    default: return "";
+    }
+}
+
+// A money value as "%*.2f" with the regional decimal separator, exact for
+// whole kopecks (a fraction of a kopeck is rounded half up).
+std::string FormatFixed2(TMoney value, int width) {
+    const TMoney kopecks = RoundToKopeck(value, rrHalfUp) / kKopeck;
+    const bool negative = kopecks < 0;
+    const unsigned long long mag =
+        negative ? 0ull - static_cast<unsigned long long>(kopecks) : static_cast<unsigned long long>(kopecks);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%llu%c%02llu", negative ? "-" : "", mag / 100, plat::DecimalSeparator(),
+                  mag % 100);
+    std::string s = buf;
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    return s;
+}
+
+// A quantity as "%g" with the regional decimal separator.
+std::string FormatQuantityG(TMoney quantity) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(quantity) / static_cast<double>(kMoneyScale));
+    std::string s = buf;
+    for (char& c : s)
+        if (c == '.' || c == ',') c = plat::DecimalSeparator();
+    return s;
+}
+
+// `text` (Windows-1251) cut to `width` characters and blank-padded to it.
+std::string FitCp1251(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+// The line's name up to its first zero (Windows-1251).
+std::string LineName(const TSaleLine& line) {
+    const void* zero = std::memchr(line.Name, 0, kNameLength);
+    const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - line.Name) : kNameLength;
+    return std::string(line.Name, n);
+}
+
+ITextList* List() { return PosView().ReturnList(); }
+
+void RepaintList() {
+    if (ITextList* l = List()) l->RepaintNow();
+}
+
+TReturnView gDefaultView;
+TReturnView* gView = &gDefaultView;
+
+// The line and refund commands of a document's kind.
+bool IsAnnulment(TSeniorMode kind) { return kind == smAnnulLine || kind == smAnnulReceipt; }
+TDeviceCommandCode LineCommand(const TReturnDocument& d) { return IsAnnulment(d.Kind) ? dcAnnulLine : dcReturnLine; }
+TDeviceCommandCode RefundCommand(const TReturnDocument& d) {
+    return IsAnnulment(d.Kind) ? dcAnnulPayment : dcReturnPayment;
+}
+
+bool Send(TDeviceCommandCode code, void* data, std::int32_t size) {
+    return PosDevices ? PosDevices->SendCommand(code, data, size) : false;
+}
+
+// Appends the document to the current shift file and copies the header into
+// PosShift. The stored records carry no source references. A blocked shift
+// stays blocked: a write never lifts a block.
+bool StoreDocument(const TReturnDocument& d) {
+    if (!PosHistory) return false;
+    const bool blocked = PosShift.Status == ssBlocked;
+    std::vector<TSaleLine> lines;
+    lines.reserve(d.Lines.size());
+    for (const TReturnLine& l : d.Lines) lines.push_back(StoredCopy(l));
+    std::vector<TPaymentLine> refunds;
+    refunds.reserve(d.Refunds.size());
+    for (const TRefundPayment& r : d.Refunds) refunds.push_back(StoredCopy(r));
+
+    TReturnDocumentData data;
+    data.Kind = d.Kind;
+    data.RefDesk = d.RefDesk;
+    data.RefShift = d.RefShift;
+    data.RefReceipt = d.RefReceipt;
+    data.FirstSendTime = d.FirstSendTime;
+    data.Reconciled = d.Reconciled;
+    data.DocNumber = d.DocNumber;
+    data.Total = d.Total;
+    data.Lines = lines;
+    data.Client = d.Client;
+    data.Refunds = refunds;
+    data.ManualDiscount = d.ManualDiscount;
+    data.DiscountUserName = d.DiscountUserName;
+    data.DiscountUserNumber = d.DiscountUserNumber;
+    const bool ok = PosHistory->WriteReturnDocument(PosShift, data);
+    if (blocked) BlockShift();
+    return ok;
+}
+
+bool SameRefund(const TPaymentLine& a, const TPaymentLine& b) {
+    return a.Means == b.Means && std::strncmp(a.Text, b.Text, sizeof a.Text) == 0 &&
+           std::memcmp(a.DocNumber, b.DocNumber, sizeof a.DocNumber) == 0;
+}
+
+// Swaps the catalogue's quantity and sum callbacks for the return line's
+// setters while a look-up runs; the old ones come back on every way out.
+class TReturnLookupScope {
+public:
+    explicit TReturnLookupScope(TItemsManager& items)
+        : Items(items), Quantity(std::move(items.QuantityCallback)), Sum(std::move(items.SumCallback)) {
+        Items.QuantityCallback = &SetReturnLineQuantity;
+        Items.SumCallback = &SetReturnLineSum;
+    }
+    ~TReturnLookupScope() {
+        Items.QuantityCallback = std::move(Quantity);
+        Items.SumCallback = std::move(Sum);
+    }
+    TReturnLookupScope(const TReturnLookupScope&) = delete;
+    TReturnLookupScope& operator=(const TReturnLookupScope&) = delete;
+
+private:
+    TItemsManager& Items;
+    TLineValueCallback Quantity;
+    TLineValueCallback Sum;
+};
+
+}  // namespace
+
+// ---- texts of the form ---------------------------------------------------------------
+
+std::string FormatReturnHeader(std::int32_t docNumber, const char* registrarSerial) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "  Чек № %6.6u                фиск.рег. ", static_cast<unsigned>(docNumber));
+    std::string serial;
+    if (registrarSerial) serial.assign(registrarSerial, strnlen(registrarSerial, 20));
+    return buf + plat::Cp1251ToUtf8(serial);
+}
+
+std::string FormatReturnLine(int number, const TSaleLine& line) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%2u.", static_cast<unsigned>(number));
+    const std::string name = LineName(line);
+    std::string text = head;
+    if (line.Quantity == kMoneyScale) {
+        text += plat::Cp1251ToUtf8(FitCp1251(name, 38));
+    } else {
+        const std::string q = FormatQuantityG(line.Quantity);
+        const int w = std::max(0, 35 - static_cast<int>(q.size()));
+        text += plat::Cp1251ToUtf8(FitCp1251(name, static_cast<std::size_t>(w)));
+        text += " x " + q;
+    }
+    return text + " " + FormatFixed2(line.NetSum, 9);
+}
+
+std::string FormatReturnTotal(TMoney total) {
+    return std::string(35, ' ') + "ИТОГ:  " + FormatFixed2(total, 9);
+}
+
+std::string FormatRefundLine(const TPaymentLine& refund) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%2u:", static_cast<unsigned>(refund.Means));
+    const std::string label = plat::Utf8ToCp1251(MeansShortLabel(refund.Means));
+    return head + plat::Cp1251ToUtf8(FitCp1251(label, 38)) + " " + FormatFixed2(-refund.Amount, 9);
+}
+
+// ---- the view ---------------------------------------------------------------------------
+
+void TReturnView::InsertRefundLine(const TReturnDocument& document, int index) {
+    ITextList* l = List();
+    if (!l || index < 0 || index >= static_cast<int>(document.Refunds.size())) return;
+    const int at = static_cast<int>(document.Lines.size()) + 3 + index;
+    if (at > l->Count()) return;
+    l->Insert(at, FormatRefundLine(document.Refunds[static_cast<std::size_t>(index)].Payment));
+    l->RepaintNow();
+}
+
+void TReturnView::UpdateRefundLine(const TReturnDocument& document, int index) {
+    ITextList* l = List();
+    if (!l || index < 0 || index >= static_cast<int>(document.Refunds.size())) return;
+    const int at = static_cast<int>(document.Lines.size()) + 3 + index;
+    if (at >= l->Count()) return;
+    l->Replace(at, FormatRefundLine(document.Refunds[static_cast<std::size_t>(index)].Payment));
+    l->RepaintNow();
+}
+
+void TReturnView::DeleteRefundLine(const TReturnDocument& document, int index) {
+    ITextList* l = List();
+    if (!l || index < 0) return;
+    const int at = static_cast<int>(document.Lines.size()) + 3 + index;
+    if (at >= l->Count()) return;
+    l->Remove(at);
+    l->RepaintNow();
+}
+
+TReturnView& ReturnView() { return *gView; }
+void SetReturnView(TReturnView* view) { gView = view ? view : &gDefaultView; }
+
+// ---- the document -----------------------------------------------------------------------
+
+void NewReturnDocument(TReturnDocument*& document, TSeniorMode kind) {
+    FreeReturnDocument(document);
+    auto d = std::make_unique<TReturnDocument>();
+    d->Kind = kind;
+    document = d.release();  // owned through the variable until FreeReturnDocument
+    PosLinesSent = 0;
+}
+
+void FreeReturnDocument(TReturnDocument*& document) {
+    if (!document) return;
+    std::unique_ptr<TReturnDocument> owned(document);
+    document = nullptr;
+    PosLinesSent = 0;
+}
+
+bool StartReturnDocument(TShiftRecord& shift, TReturnDocument*& document, TSeniorMode kind) {
+    if (shift.Status == ssBlocked) {
+        ShowInfo(kBlockedNote);
+        return false;
+    }
+    NewReturnDocument(document, kind);
+    bool tolerated = false;
+    if (!ReconcileWithRegistrar(PosShift, kReconcileShiftMask, tolerated)) return false;
+
+    TReturnDocument& d = *document;
+    d.Status = rsOpen;
+    d.DocNumber = shift.DocCounter + 1;
+    if (LastBrowseArguments) {
+        const TBrowseArguments a = LastBrowseArguments();
+        d.RefDesk = a.Desk;
+        d.RefShift = a.Shift;
+        d.RefReceipt = a.Receipt;
+    }
+
+    ReturnView().ShowReturnNumber(std::to_string(d.DocNumber));
+    ReturnView().ShowReturnTotal(FormatFixed2(d.Total, 9));
+    if (ITextList* l = List()) {
+        l->Insert(0, FormatReturnHeader(d.DocNumber, shift.RegistrarSerial));
+        l->Insert(1, kReturnSeparator);
+    }
+    PosLinesSent = 0;
+    return true;
+}
+
+// ---- lines -------------------------------------------------------------------------------
+
+bool AddReturnLine(TReturnDocument* document, const TReturnLine& line) {
+    if (!document) return false;
+    TReturnDocument& d = *document;
+    if (static_cast<std::int64_t>(d.Lines.size()) >= PosSettings.MaxLines) {
+        ShowInfo(kLimitNote);
+        return true;
+    }
+    TReturnLine c = line;
+    c.Line.Tag = kTagSaleLineNew;
+    d.Lines.push_back(c);
+    const int n = static_cast<int>(d.Lines.size());
+    if (c.SourceLine) c.SourceLine->ReturnedQty += c.Line.Quantity;
+
+    ITextList* l = List();
+    if (l && n <= l->Count()) l->Insert(n, FormatReturnLine(n, c.Line));
+    if (l) l->SetSelected(-1);
+    RecalcReturnDocument(document);
+    RepaintList();
+    return true;
+}
+
+bool DeleteReturnLine(TReturnDocument* document, int index) {
+    if (!document || index < 0 || index >= static_cast<int>(document->Lines.size())) return false;
+    TReturnDocument& d = *document;
+    const TReturnLine& l = d.Lines[static_cast<std::size_t>(index)];
+    if (l.SourceLine) l.SourceLine->ReturnedQty -= l.Line.Quantity;
+    d.Lines.erase(d.Lines.begin() + index);
+    if (ITextList* list = List(); list && index + 1 < list->Count()) list->Remove(index + 1);
+    RecalcReturnDocument(document);
+    RepaintList();
+    return true;
+}
+
+bool AddAllOpenLines(TReturnDocument* document, TReceiptPart& part) {
+    bool result = false;
+    for (const auto& source : part.Lines) {
+        if (!source) continue;
+        const TMoney open = source->Quantity - source->ReturnedQty;
+        if (open <= 0) continue;
+        TReturnLine c;
+        c.Line = *source;
+        c.Line.ReturnedQty = 0;
+        c.Line.Quantity = open;
+        c.SourceLine = source.get();
+        ProrateReturnLine(*source, c.Line);
+        result = AddReturnLine(document, c);
+        if (!result) break;
+    }
+    return result;
+}
+
+bool DeleteAllReturnLines(TReturnDocument* document) {
+    if (!document) return true;
+    for (int i = static_cast<int>(document->Lines.size()) - 1; i >= 0; --i)
+        if (!DeleteReturnLine(document, i)) return false;
+    return true;
+}
+
+void ProrateReturnLine(const TSaleLine& source, TSaleLine& line) {
+    if (source.Quantity == 0) {
+        line.Sum = 0;
+        line.NetSum = 0;
+        return;
+    }
+    line.Sum = RoundRaw(static_cast<TWideMoney>(line.Quantity) * source.Sum, source.Quantity, kKopeck, rrHalfUp);
+    line.NetSum =
+        RoundRaw(static_cast<TWideMoney>(line.Quantity) * source.NetSum, source.Quantity, kKopeck, rrHalfUp);
+}
+
+void RecalcReturnDocument(TReturnDocument* document) {
+    if (!document) return;
+    TReturnDocument& d = *document;
+    TMoney total = 0;
+    for (const TReturnLine& l : d.Lines) total += l.Line.NetSum;
+    d.Total = total;
+    ReturnView().ShowReturnTotal(FormatFixed2(d.Total, 9));
+    d.Balance = -d.Total;
+    ITextList* l = List();
+    if (!l) return;
+    const int k = static_cast<int>(d.Lines.size()) + 2;
+    if (l->Count() == k) l->Insert(k, std::string());
+    if (k < l->Count()) l->Replace(k, FormatReturnTotal(d.Total));
+}
+
+// ---- refunds ----------------------------------------------------------------------------
+
+bool CheckRefundMeans(const TPaymentLine& refund) {
+    if (refund.Means == pmCash) {
+        if (PosSettings.CheckDrawerCash && refund.Amount > PosShift.Totals[pmCash]) {
+            ShowInfo(kCashAboveDrawerNote);
+            return false;
+        }
+        return true;
+    }
+    TPaymentLine probe = refund;
+    probe.Used = 0;
+    probe.Amount = kKopeck;
+    if (!Send(dcCheckRefundMeans, &probe, sizeof probe)) {
+        ShowInfo(kMeansRefusedNote);
+        return false;
+    }
+    return true;
+}
+
+bool AddRefundPayment(TReturnDocument* document, const TRefundPayment& refund) {
+    if (!document) return false;
+    if (!CheckRefundMeans(refund.Payment)) return false;
+    TReturnDocument& d = *document;
+    if (refund.Source) refund.Source->Used += refund.Payment.Amount;
+    d.Balance += refund.Payment.Amount;
+    TRefundPayment c = refund;
+    c.Payment.Tag = kTagPaymentLineNew;
+
+    auto& list = d.Refunds;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (SameRefund(list[i].Payment, c.Payment)) {
+            list[i].Payment.Amount += c.Payment.Amount;
+            ReturnView().UpdateRefundLine(d, static_cast<int>(i));
+            return true;
+        }
+    }
+    const auto at = std::find_if(list.begin(), list.end(),
+                                 [&](const TRefundPayment& r) { return r.Payment.Means >= c.Payment.Means; });
+    const int index = static_cast<int>(at - list.begin());
+    list.insert(at, c);
+    ReturnView().InsertRefundLine(d, index);
+    return true;
+}
+
+bool DeleteRefundPayment(TReturnDocument* document, int index) {
+    if (!document || index < 0 || index >= static_cast<int>(document->Refunds.size())) return false;
+    TReturnDocument& d = *document;
+    const TRefundPayment& r = d.Refunds[static_cast<std::size_t>(index)];
+    if (r.Source) r.Source->Used -= r.Payment.Amount;
+    d.Balance -= r.Payment.Amount;
+    d.Refunds.erase(d.Refunds.begin() + index);
+    ReturnView().DeleteRefundLine(d, index);
+    return true;
+}
+
+bool DeleteLastRefundPayment(TReturnDocument* document) {
+    if (!document || document->Refunds.empty()) return false;
+    return DeleteRefundPayment(document, static_cast<int>(document->Refunds.size()) - 1);
+}
+
+// ---- finishing ----------------------------------------------------------------------------
+
+bool CheckDrawerForRefunds(const TReturnDocument& document) {
+    for (TPaymentMeans m = 1; m <= pmCash; ++m) {
+        TMoney sum = 0;
+        for (const TRefundPayment& r : document.Refunds)
+            if (r.Payment.Means == m) sum += r.Payment.Amount;
+        if (sum > PosShift.Totals[m]) {
+            ShowInfo(kMeansAboveTotalNote);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SendReturnLine(TReturnDocument& document, TReturnLine& line) {
+    if (IsRegistered(line.Line.Tag)) return true;
+    TSaleLine record = StoredCopy(line);
+    if (!Send(LineCommand(document), &record, sizeof record)) return false;
+    if (PosLinesSent == 0) {
+        document.FirstSendTime = plat::NowDateTime();
+        PosLinesSent = 1;
+    }
+    line.Line.Tag |= kLineSentBits;
+    return true;
+}
+
+bool SendReturnLines(TReturnDocument& document) {
+    for (TReturnLine& l : document.Lines)
+        if (!SendReturnLine(document, l)) return false;
+    return true;
+}
+
+bool ReverseRefundPayment(const TRefundPayment& refund) {
+    if (refund.Payment.Means == pmCash) return true;
+    TPaymentLine pair[2] = {};
+    if (refund.Source) pair[0] = *refund.Source;
+    pair[1] = StoredCopy(refund);
+    static_assert(sizeof pair == 160);
+    if (!Send(dcRefundPayment, pair, sizeof pair)) {
+        ShowInfo(kReversalRefusedNote);
+        return false;
+    }
+    return true;
+}
+
+bool SendRefundPayment(TReturnDocument& document, TRefundPayment& refund) {
+    if (!ReverseRefundPayment(refund)) return false;
+    if (IsRegistered(refund.Payment.Tag)) return true;
+    TPaymentLine record = StoredCopy(refund);
+    if (!Send(RefundCommand(document), &record, sizeof record)) return false;
+    refund.Payment.Tag |= kRefundSentBits;
+    return true;
+}
+
+bool SendRefunds(TReturnDocument& document) {
+    for (TRefundPayment& r : document.Refunds)
+        if (!SendRefundPayment(document, r)) return false;
+    return true;
+}
+
+bool FinishReturnDocument(TReturnDocument* document) {
+    if (!document) return false;
+    TReturnDocument& d = *document;
+    // A document that was cancelled, stored or sent already is never sent again:
+    // that would register it twice on the printer or store it twice.
+    if (d.Status != rsOpen) return false;
+    d.Reconciled = false;
+    struct TLinesSentReset {
+        ~TLinesSentReset() { PosLinesSent = 0; }
+    } reset;
+
+    if (!CheckDrawerForRefunds(d)) return false;
+
+    if (SendReturnLines(d) && SendRefunds(d)) {
+        bool tolerated = false;
+        d.Reconciled = ReconcileWithRegistrar(PosShift, kReconcileShiftMask, tolerated);
+        if (!d.Reconciled) {
+            d.Status = rsReconcileFailed;
+            BlockShift();
+        }
+        if (StoreDocument(d)) return true;
+        d.Status = rsArchiveFailed;
+        BlockShift();
+        return false;
+    }
+
+    ShowInfo(kFinishFailedNote);
+    d.Status = rsDeviceFailed;
+    CancelReturnDocument(document);
+    return false;
+}
+
+bool CancelReturnDocument(TReturnDocument* document) {
+    if (!document || document->Lines.empty()) return false;
+    TReturnDocument& d = *document;
+    if (IsRegistered(d.Lines.front().Line.Tag)) {
+        if (!Send(dcCancelDocument, nullptr, 0)) {
+            d.Reconciled = false;
+            BlockShift();
+            return false;
+        }
+        d.Reconciled = true;
+    }
+    if (d.Status == rsOpen) d.Status = rsCancelled;
+    d.Total = 0;
+    d.Balance = 0;
+    PosShift.LastDocTime = plat::NowDateTime();
+    if (!StoreDocument(d)) {
+        BlockShift();
+        return false;
+    }
+    if (ITextList* l = List()) l->Insert(l->Count(), kReturnCancelMark);
+    bool tolerated = false;
+    if (!ReconcileWithRegistrar(PosShift, kReconcileShiftMask, tolerated)) {
+        d.Status = rsReconcileFailed;
+        BlockShift();
+        return false;
+    }
+    return true;
+}
+
+// ---- goods without a receipt ----------------------------------------------------------------
+
+bool SetReturnLineQuantity(bool check, TMoney value) {
+    if (check && !CheckQuantity(value)) return false;
+    PosReturnLine.Line.Quantity = value;
+    return true;
+}
+
+bool SetReturnLinePrice(bool check, TMoney value) {
+    if (check && !CheckPrice(value)) return false;
+    PosReturnLine.Line.Price = value;
+    return true;
+}
+
+bool SetReturnLineSum(bool check, TMoney value) {
+    if (check && !CheckItemSum(value)) return false;
+    PosReturnLine.Line.Sum = value;
+    return true;
+}
+
+bool FindReturnGoods(const std::string& code, TReturnLine& line) {
+    if (!PosItems) return false;
+    TItemsManager& items = *PosItems;
+    TReturnLookupScope scope(items);
+    if (!items.FindItem(code, plat::NowDateTime())) return false;
+
+    TSaleLine& l = line.Line;
+    l.ItemKey = items.FoundKey;
+    const std::string name = FitCp1251(items.FoundName, kNameLength);
+    std::memcpy(l.Name, name.data(), kNameLength);
+    l.MaxDiscount = items.FoundMaxDiscount;
+    if (!SetReturnLinePrice(true, items.FoundPrice)) return false;
+    if (!SetReturnLineSum(true, LineSum(l.Quantity, l.Price))) return false;
+
+    static const std::string unused = plat::Utf8ToCp1251("Неиспользуемые ШТРИХКОД");
+    static const std::string wrong = plat::Utf8ToCp1251("Неправильный ШТРИХКОД");
+    if (items.FoundName == unused || items.FoundName == wrong) return false;
+    l.NetSum = l.Sum;
+    return true;
+}
