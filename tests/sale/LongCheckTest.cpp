@@ -1,5 +1,8 @@
 // The sale document: parts at the purchase limit, payments of the sale, their
 // distribution over the parts, finishing, aborting and the duplicate.
+#include <cstdio>
+
+#include "DscntMng.h"
 #include "SaleFixture.h"
 
 using namespace saletest;
@@ -165,6 +168,44 @@ TEST_F(SaleDocument, LinesMoveTheDocumentTotals) {
     EXPECT_FALSE(VoidDocLine(&d, stranger.get(), 0));
     EXPECT_FALSE(VoidDocLine(&d, d.FirstPart.get(), 5));
     EXPECT_FALSE(AddDocLine(nullptr, Goods("A", Qty(1), Rub(1)), false));
+}
+
+TEST_F(SaleDocument, ClientDiscountChangeRecomputesEveryPart) {
+    // The store-wide scale: 3 % from 10.00 on.
+    const std::string folder = Dir.Path + "/clients";
+    std::filesystem::create_directory(folder);
+    {
+        std::FILE* f = std::fopen((folder + "/newcurclient.txt").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("3$shop$1000$3\r\n", f);
+        std::fclose(f);
+    }
+    TDiscontManager clients(folder, '.');
+    PosDiscounts = &clients;
+    struct TUnhook {
+        ~TUnhook() { PosDiscounts = nullptr; }
+    } unhook;
+    PosSettings.MaxLines = 1;
+    TSaleDocument& d = OpenSale();
+    ASSERT_TRUE(AddDocLine(&d, Goods("A", Qty(1), Rub(5)), false));
+    // A discount the first part has not been recomputed for yet: only a
+    // recomputation of every part shows it.
+    d.FirstPart->ManualDiscount = Pct(10);
+
+    // 7.00: the client percent stays 0, only the document total moves.
+    ASSERT_TRUE(AddDocLine(&d, Goods("B", Qty(1), Rub(2)), false));
+    EXPECT_EQ(d.Client.DiscountPercent, 0);
+    EXPECT_EQ(d.FirstPart->Total, Rub(5));
+    EXPECT_EQ(d.TotalToPay, Rub(7));
+    EXPECT_EQ(Sale.CountOf("ShowClientDiscount"), 0);
+
+    // 11.00: the client percent becomes 3 % and every part is recomputed.
+    ASSERT_TRUE(AddDocLine(&d, Goods("C", Qty(1), Rub(4)), false));
+    EXPECT_EQ(d.Client.DiscountPercent, Pct(3));
+    EXPECT_EQ(Sale.CountOf("ShowClientDiscount"), 1);
+    EXPECT_EQ(d.FirstPart->Total, Rub(4.50));
+    EXPECT_EQ(d.TotalToPay, Rub(10.50));
+    EXPECT_EQ(d.Change, -Rub(10.50));
 }
 
 TEST_F(SaleDocument, SyncPrintingSendsOnlyFirstPartLinesAsTheyAreAdded) {
@@ -443,6 +484,7 @@ TEST_F(SaleDocument, VoucherAndStaffMealPrintNoDuplicate) {
         ASSERT_TRUE(AddDocLine(&d, Goods("A", Qty(1), Rub(5)), false));
         ASSERT_TRUE(AddDocPayment(&d, Pay(means, Rub(5))));
         ASSERT_TRUE(FinishSaleDocument(PosShift, &d));
+        EXPECT_EQ(Sale.Status.back(), "Чек завершен");
     }
     EXPECT_EQ(Reg.Count(dcPrintText), 0);
     EXPECT_EQ(Sales().size(), 2u);

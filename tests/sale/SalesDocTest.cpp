@@ -470,6 +470,20 @@ TEST_F(ReceiptPart, CancellingAnUnsentPartOnlyReconciles) {
     EXPECT_FALSE(CancelReceiptPart(nullptr, true));
 }
 
+TEST_F(ReceiptPart, CancellingComparesWithoutTheDocumentCounter) {
+    // The registrar reports a document-counter difference: cancelling does not
+    // compare it, opening and closing do.
+    Reg.OnStatus = [](TRegistrarStatus& s) { s.DiffMask |= rsDiffDocCounter; };
+    auto p = OpenPart();
+    ASSERT_TRUE(AddPartLine(*p, Goods("A", Qty(1), Rub(5)), false));
+    EXPECT_TRUE(CancelReceiptPart(p.get(), true));
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_TRUE(View.Notes.empty());
+    std::unique_ptr<TReceiptPart> q;
+    EXPECT_FALSE(OpenReceiptPart(PosShift, q, true));
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+}
+
 TEST_F(ReceiptPart, CancellingASentPartCancelsItOnTheRegistrarAndStoresIt) {
     auto p = OpenPart();
     ASSERT_TRUE(AddPartLine(*p, Goods("A", Qty(1), Rub(5)), true));
