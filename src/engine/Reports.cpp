@@ -179,12 +179,24 @@ private:
     // Where the payments begin (after the lines and a client block); -1 when
     // the records named by the header do not lie within the body.
     static std::int64_t PaymentsAt(const TDocumentHeader& h, const std::vector<std::uint8_t>& body, bool& client);
+    // Every line slot holds a sale line and every payment slot a payment line.
+    static bool RecordsOfTheirKinds(const TDocumentHeader& h, const std::vector<std::uint8_t>& body,
+                                    std::int64_t payAt);
 
     const TReportMessages& Messages;
     TMoney Totals[rtTotalCount] = {};
     std::string Blocks;
     std::vector<std::uint8_t> Body;
 };
+
+bool TReportBuilder::RecordsOfTheirKinds(const TDocumentHeader& h, const std::vector<std::uint8_t>& body,
+                                         std::int64_t payAt) {
+    for (std::int32_t i = 0; i < h.LineCount; ++i)
+        if (TagType(TagAt(body, kSaleLineSize * i)) != TagType(kTagSaleLine)) return false;
+    for (std::int32_t i = 0; i < h.PaymentCount; ++i)
+        if (TagType(TagAt(body, payAt + kPaymentSize * i)) != TagType(kTagPaymentLine)) return false;
+    return true;
+}
 
 std::int64_t TReportBuilder::PaymentsAt(const TDocumentHeader& h, const std::vector<std::uint8_t>& body,
                                         bool& client) {
@@ -227,12 +239,10 @@ void TReportBuilder::Document(TSessionManager& file) {
         Skipped();
         return;
     }
-    if (goods) {
-        // Records of another kind where lines or payments must be: a damaged document.
-        for (std::int32_t i = 0; i < h.LineCount; ++i)
-            if (TagType(TagAt(Body, kSaleLineSize * i)) != TagType(kTagSaleLine)) return Skipped();
-        for (std::int32_t i = 0; i < h.PaymentCount; ++i)
-            if (TagType(TagAt(Body, payAt + kPaymentSize * i)) != TagType(kTagPaymentLine)) return Skipped();
+    // Records of another kind where lines or payments must be: a damaged document.
+    if (goods && !RecordsOfTheirKinds(h, Body, payAt)) {
+        Skipped();
+        return;
     }
 
     const TUserRecord& user = file.UserHeader;
