@@ -1,0 +1,422 @@
+#include "CashShift.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Autorize.h"
+#include "Cash.h"
+#include "CfgMngr.h"
+#include "DateTime.h"
+#include "DevMng.h"
+#include "DscntMng.h"
+#include "HistrMng.h"
+#include "ItemsMng.h"
+#include "LongCheck.h"
+#include "POSSet.h"
+#include "POSStat.h"
+#include "Reports.h"
+#include "SalesDoc.h"
+#include "ScrCfg.h"
+#include "ServiceLib.h"
+#include "SessnMng.h"
+#include "ShowNote.h"
+#include "unEmplMgr.h"
+
+const char* const kHardwareFailureText =
+    "Ошибка оборудования при сверке данных!\r\nСмена заблокирована по причине сбоя.";
+
+namespace {
+
+const char* const kCashierLoginFailedText = "Не удалось зарегистрировать кассира !";
+const char* const kSeniorLoginFailedText = "Не удалось зарегистрировать\r\nстаршего кассира !";
+const char* const kOpenFailedText = "Не удалось открыть смену !";
+const char* const kNotOpenedText = "Невозможно продолжить неоткрытую смену !";
+const char* const kAlreadyOpenText = "Попытка продолжить открытую смену ?!";
+const char* const kUnknownDocumentText = "Смена не может быть продолжена.\r\nБыл проведен неизвестный документ !";
+const char* const kForcedZReportText = "Смена не может быть продолжена.\r\nПринудительно был снят Z1-отчет !";
+const char* const kBadAmountText = "Сумма неверна !";
+const char* const kDrawerShortText = "Сумма наличных в кассе недостаточна !";
+
+constexpr std::uint32_t kTagCashRecord = 0x07000020;
+constexpr std::size_t kSerialLength = 16;
+
+TShiftWaitFn gShiftWait;
+
+void ShiftPause() {
+    if (gShiftWait)
+        gShiftWait(kShiftStartPauseMs);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(kShiftStartPauseMs));
+}
+
+bool Send(std::uint8_t code, void* data, std::int32_t size) { return BroadcastToPosDevices(code, data, size); }
+
+// A serial number field up to its terminator, at most 16 characters.
+std::string SerialText(const char* field) { return std::string(field, strnlen(field, kSerialLength)); }
+
+// PosShift as a closed shift on the registrar's counters.
+void TakeRegistrarFields(const TRegistrarStatus& status) {
+    PosShift = TShiftRecord{};
+    PosShift.DeskNumber = PosSettings.DeskNumber;
+    const std::string serial = SerialText(status.RegistrarSerial);
+    std::memcpy(PosShift.RegistrarSerial, serial.data(), serial.size());
+    PosShift.ZCounter = static_cast<std::int32_t>(status.ZCounter);
+    PosShift.DocCounter = static_cast<std::int32_t>(status.DocCounter);
+    PosShift.Totals[0] = status.SalesTotal;
+}
+
+// Appending a document copies the archive's header into PosShift; a block
+// is lifted only by continuing the shift, never by a write.
+template <class TWrite>
+bool WriteKeepingBlock(TWrite write) {
+    const bool blocked = PosShift.Status == ssBlocked;
+    const bool ok = PosHistory && write(*PosHistory);
+    if (blocked) PosShift.Status = ssBlocked;
+    return ok;
+}
+
+void BlockIfOpen() {
+    if (PosShift.Status == ssOpen) PosShift.Status = ssBlocked;
+}
+
+// The catalogues and the screen layout that arrived through the incoming
+// folder; their answers do not stop the registration.
+void TakeArrivedDataIntoUse() {
+    if (PosScreenLayout) PosScreenLayout->LoadScreen(ScreenSections, "Screen.dat");
+    if (PosItems) PosItems->SwitchToNewCatalog();
+    if (PosDiscounts) PosDiscounts->ApplyPendingCatalog();
+    if (PosEmployees) PosEmployees->ReloadCatalog();
+}
+
+// The archive's current header becomes PosShift with the given status.
+void StoreShiftStatus(TShiftStatus status) {
+    PosShift.Status = status;
+    if (PosHistory) PosHistory->Header = PosShift;
+}
+
+// The receipt part that the registrar completed although its closing was not
+// confirmed: stored as completed, so that the shift's totals and counters
+// agree with the registrar again.
+bool StoreRecoveredPart(TReceiptPart& part) {
+    if (!PosHistory) return false;
+    std::vector<TSaleLine> lines;
+    lines.reserve(part.Lines.size());
+    for (const auto& l : part.Lines) lines.push_back(*l);
+    std::vector<TPaymentLine> payments;
+    payments.reserve(part.Payments.size());
+    for (const auto& p : part.Payments) payments.push_back(*p);
+    TReceiptPartData data;
+    data.ReceiptNumber = part.ReceiptNumber;
+    data.Total = part.Total;
+    data.Change = part.Change;
+    data.Lines = lines;
+    data.Client = part.Client;
+    data.Payments = payments;
+    data.ManualDiscount = part.ManualDiscount;
+    data.DiscountUserName = part.DiscountUserName;
+    data.DiscountUserNumber = part.DiscountUserNumber;
+    if (const TSaleDocument* d = part.Owner) {
+        data.Reserved4 = d->Reserved4;
+        data.StartTime = d->StartTime;
+        data.EmployeeCode = d->EmployeeCode;
+    }
+    data.Completed = true;
+    return PosHistory->WriteReceiptPart(PosShift, data);
+}
+
+// The registrar completed the current part of the sale being closed.
+bool RegistrarCompletedPart(const TRegistrarStatus& s) {
+    TSaleDocument* d = PosDocument;
+    if (!d || d->State != dsClosing || !d->CurrentPart) return false;
+    return s.SalesTotal - PosShift.Totals[0] == d->CurrentPart->Total &&
+           s.LastFiscalNumber == static_cast<std::uint32_t>(PosShift.LastFiscalNumber) + 1;
+}
+
+}  // namespace
+
+void SetShiftWait(TShiftWaitFn wait) { gShiftWait = std::move(wait); }
+
+bool ReadRegistrarStatus(TRegistrarStatus& status) {
+    status = TRegistrarStatus{};
+    return Send(dcGetStatus, &status, sizeof status);
+}
+
+TMoney ParseCashAmount(const char* text, std::int32_t length) {
+    if (!text || length <= 0) return -1;
+    const std::string s(text, strnlen(text, static_cast<std::size_t>(length)));
+    const double units = PrefixToFloat(s, static_cast<int>(s.size()), -1.0);
+    // A value no money field can hold is no amount either.
+    if (!std::isfinite(units) || std::fabs(units) >= 9.0e14) return -1;
+    return static_cast<TMoney>(std::nearbyint(units * static_cast<double>(kMoneyScale)));
+}
+
+// ---- registration ----------------------------------------------------------------------
+
+bool RegisterCashier(const TUserRecord& user) {
+    if (user.Level == ulNone) return false;
+    TUserRecord u = user;  // the caller may pass PosCashier itself
+    PosCashier = u;
+    const TShiftStatus status = PosShift.Status;
+    if (status == ssClosed || status == ssBlocked || status == ssEmergencyArchived) return true;
+    if (status == ssOpen) {
+        bool tolerated = false;
+        if (!ReconcileWithRegistrar(PosShift, kReconcileShiftMask, tolerated)) {
+            PosShift.Status = ssBlocked;
+            return false;
+        }
+        TakeArrivedDataIntoUse();
+    }
+    if (!Send(dcCashierLogin, &u, sizeof u)) {
+        ShowInfo(kCashierLoginFailedText);
+        return false;
+    }
+    if (!PosHistory || !PosHistory->OpenUser(u)) {
+        TUserRecord logout = u;
+        Send(dcCashierLogout, &logout, sizeof logout);
+        return false;
+    }
+    return true;
+}
+
+bool UnregisterCashier() {
+    bool result = true;
+    if (PosShift.Status == ssOpen) {
+        result = false;
+        if (PosCashier.Level != ulNone) {
+            TUserRecord u = PosCashier;
+            if (Send(dcCashierLogout, &u, sizeof u)) {
+                if (PosHistory) PosHistory->CloseUser();
+                result = true;
+            }
+        }
+    }
+    PosCashier = TUserRecord{};
+    if (PosUsers && PosUsers->FromTextList()) {
+        PosUsers->FreeCurrentUser();
+        if (PosConfig) PosConfig->ApplyUsersFile(true);
+    }
+    return result;
+}
+
+void ResetShiftFromRegistrar() {
+    PosShift = TShiftRecord{};
+    TRegistrarStatus s;
+    if (!ReadRegistrarStatus(s)) {
+        ShowInfo(kHardwareFailureText);
+        PosShift = TShiftRecord{};
+        return;
+    }
+    TakeRegistrarFields(s);
+}
+
+bool LoginSeniorCashier(const TUserRecord& user) {
+    if (user.Level == ulNone) return false;
+    const TUserRecord u = user;
+    if (PosShift.Status != ssClosed) {
+        RegisterCashier(u);
+        return true;
+    }
+    PosShift = TShiftRecord{};
+    TRegistrarStatus s;
+    if (!ReadRegistrarStatus(s)) {
+        ShowInfo(kHardwareFailureText);
+        return false;
+    }
+    if (!PosHistory || !PosHistory->ResumeShift(PosSettings.DeskNumber, s)) {
+        TakeRegistrarFields(s);
+        RegisterCashier(u);
+        return false;
+    }
+    PosShift = PosHistory->Header;
+    TShiftRecord sent = PosShift;
+    if (Send(dcResumeShift, &sent, sizeof sent)) {
+        ShiftPause();
+        if (RegisterCashier(u)) return true;
+        BlockIfOpen();
+        ShowInfo(kSeniorLoginFailedText);
+        return false;
+    }
+    BlockIfOpen();
+    ShowInfo(kOpenFailedText);
+    return false;
+}
+
+// ---- the shift ---------------------------------------------------------------------------
+
+bool OpenShift(const TUserRecord& user) {
+    if (PosShift.Status != ssClosed) return false;
+    const TUserRecord u = user;
+    // A shift still open on the registrar is closed there first.
+    Send(dcCloseShift, nullptr, 0);
+    if (PosDevices) PosDevices->CheckAll();
+    PosShift = TShiftRecord{};
+    TRegistrarStatus s;
+    if (!ReadRegistrarStatus(s)) {
+        ShowInfo(kHardwareFailureText);
+        return false;
+    }
+    if (!PosHistory || !PosHistory->NewShift(PosSettings.DeskNumber, s)) {
+        TakeRegistrarFields(s);
+        return false;
+    }
+    PosShift = PosHistory->Header;
+    TShiftRecord sent = PosShift;
+    if (Send(dcOpenShift, &sent, sizeof sent)) {
+        ShiftPause();
+        if (RegisterCashier(u)) return true;
+        BlockIfOpen();
+        return false;
+    }
+    PosShift.Status = ssBlocked;
+    ShowInfo(kOpenFailedText);
+    return false;
+}
+
+bool ContinueShift() {
+    switch (PosShift.Status) {
+    case ssBlocked:
+        break;
+    case ssClosed:
+        ShowInfo(kNotOpenedText);
+        return false;
+    case ssOpen:
+        ShowInfo(kAlreadyOpenText);
+        return false;
+    default:
+        return false;
+    }
+    if (PosDevices) PosDevices->CheckAll();
+    TRegistrarStatus s;
+    if (!ReadRegistrarStatus(s)) {
+        ShowInfo(kHardwareFailureText);
+        return false;
+    }
+    if (PosHistory) PosShift = PosHistory->Header;
+
+    // Another registrar: nothing of it can be compared with this shift.
+    if (SerialText(s.RegistrarSerial) != SerialText(PosShift.RegistrarSerial)) return true;
+
+    // The cashier is registered again on the resumed shift; the shift is open
+    // again only when that registration found it in agreement with the registrar.
+    const auto resume = [] {
+        StoreShiftStatus(ssOpen);
+        RegisterCashier(PosCashier);
+        return PosShift.Status == ssOpen;
+    };
+    const auto unexplained = [] {
+        ShowInfo(kUnknownDocumentText);
+        StoreShiftStatus(ssEmergencyCurrent);
+        RegisterCashier(PosCashier);
+        return false;
+    };
+
+    if (s.ZCounter == static_cast<std::uint32_t>(PosShift.ZCounter)) {
+        if (s.SalesTotal == PosShift.Totals[0]) {
+            const auto doc = static_cast<std::uint32_t>(PosShift.DocCounter);
+            const auto fiscal = static_cast<std::uint32_t>(PosShift.LastFiscalNumber);
+            if (s.DocCounter == doc) return resume();
+            if (s.DocCounter == doc + 1 && s.LastFiscalNumber == fiscal + 1) {
+                PosShift.DocCounter = static_cast<std::int32_t>(s.DocCounter);
+                PosShift.LastFiscalNumber = static_cast<std::int32_t>(s.LastFiscalNumber);
+                return resume();
+            }
+            return unexplained();
+        }
+        if (RegistrarCompletedPart(s)) {
+            // The registrar printed the receipt being closed: it is stored as
+            // completed and the sale goes on with its next part.
+            TSaleDocument& d = *PosDocument;
+            TReceiptPart* part = d.CurrentPart;
+            StoreRecoveredPart(*part);
+            part->State = dsClosed;
+            PosShift.Status = ssOpen;
+            RegisterCashier(PosCashier);
+            ConfirmRecoveredPart(*part);
+            SetCurrentReceiptPart(d, NextReceiptPart(&d, part));
+            return PosShift.Status == ssOpen;
+        }
+        return unexplained();
+    }
+
+    ShowInfo(kForcedZReportText);
+    TSaleDocument* d = PosDocument;
+    if (d && s.ZCounter == static_cast<std::uint32_t>(PosShift.ZCounter) + 1 &&
+        s.DocCounter == static_cast<std::uint32_t>(PosShift.DocCounter) + 1 && s.SalesTotal == 0 &&
+        (d->State == dsPaying || d->State == dsCheckFailed) && d->TotalToPay > 0) {
+        d->TotalToPay = 0;
+        d->Change = 0;
+        ResetSaleDocument(*d);
+    }
+    StoreShiftStatus(ssEmergencyArchived);
+    return false;
+}
+
+bool CloseShift(const TUserRecord& user) {
+    const TShiftStatus status = PosShift.Status;
+    if (status == ssClosed) return true;
+    if (status == ssBlocked) return false;
+    if (user.Level == ulNone) return false;
+    const TUserRecord u = user;
+    if (status == ssOpen) {
+        if (PosCashier.Level != ulNone && std::memcmp(&PosCashier, &u, sizeof u) != 0 && !UnregisterCashier())
+            return false;
+        if (PosCashier.Level == ulNone && !RegisterCashier(u)) return false;
+    }
+    if (PosHistory) WriteShiftReport(*PosHistory, TReportMessages(), false);
+
+    bool result = true;
+    if (PosShift.Status == ssOpen || PosShift.Status == ssEmergencyCurrent) {
+        TShiftRecord sent = PosShift;
+        result = Send(dcCloseShift, &sent, sizeof sent);
+    }
+    if (PosHistory) PosHistory->FinishShift(PosShift);
+    PosShift.Status = ssClosed;
+    ResetShiftFromRegistrar();
+
+    TUserRecord current{};
+    if (PosUsers)
+        if (const TUserRecord* c = PosUsers->CurrentUser()) current = *c;
+    LoginSeniorCashier(current);
+    return result;
+}
+
+// ---- cash and the X1 report ------------------------------------------------------------------
+
+namespace {
+
+bool CashOperation(const char* text, std::int32_t length, bool out) {
+    if (!text || length <= 0) return false;
+    const TMoney amount = ParseCashAmount(text, length);
+    if (amount < 0) {
+        ShowInfo(kBadAmountText);
+        return false;
+    }
+    if (out && amount > PosShift.Totals[pmCash]) {
+        ShowInfo(kDrawerShortText);
+        return false;
+    }
+    TCashRecord cash{};
+    cash.Tag = kTagCashRecord;
+    cash.Means = pmCash;
+    cash.Amount = amount;
+    cash.Time = plat::NowDateTime();
+    TCashRecord sent = cash;
+    cash.Registered = Send(out ? dcCashOut : dcCashIn, &sent, sizeof sent) ? 1 : 0;
+    return WriteKeepingBlock([&](THistoryManager& h) {
+        return out ? h.WriteCashOut(PosShift, cash) : h.WriteCashIn(PosShift, cash);
+    });
+}
+
+}  // namespace
+
+bool CashIn(const char* text, std::int32_t length) { return CashOperation(text, length, false); }
+
+bool CashOut(const char* text, std::int32_t length) { return CashOperation(text, length, true); }
+
+bool PrintX1Report() {
+    if (!Send(dcXReport, nullptr, 0)) return false;
+    return WriteKeepingBlock([](THistoryManager& h) { return h.WriteX1Report(PosShift); });
+}
