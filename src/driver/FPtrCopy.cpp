@@ -172,11 +172,22 @@ bool TZeltaDriver::GetDefaults(void* settings, std::int32_t size) {
 }
 
 bool TZeltaDriver::Setup(void* settings, std::int32_t size) {
-    // The settings dialogs are not part of this build: the block is taken and
-    // handed back unchanged, as after "OK" with nothing edited.
-    bool block = settings && size == kFPtrSettingsSize;
+    // Without a dialog that can be shown nothing is edited and nothing changes.
+    if (!SetupDialog || !SetupDialog->CanShow()) return false;
+    const bool block = settings && size == kFPtrSettingsSize;
     if (block) std::memcpy(&CurrentSettings, settings, sizeof CurrentSettings);
-    if (block) std::memcpy(settings, &CurrentSettings, sizeof CurrentSettings);
+    bool ok = false;
+    try {
+        ok = SetupDialog->Run(CurrentSettings, IniPath, KeyboardCallback);
+    } catch (const std::exception& e) {
+        SetupDialog->ShowFailure(e.what());
+        return false;
+    } catch (...) {
+        SetupDialog->ShowFailure(kSetupFailedText);
+        return false;
+    }
+    // Cancel answers true as well; only OK hands the block back.
+    if (ok && block) std::memcpy(settings, &CurrentSettings, sizeof CurrentSettings);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "DevEntrs.h"
 #include "FPtrDocs.h"
+#include "FPtrSetup.h"
 #include "POSTypes.h"
 
 // What this driver announces: its command set, required, settings size, name.
@@ -59,6 +60,7 @@ public:
     bool ReprintDone = false;       // a re-print ran since the last status fill
     TPosCommandCallback StoredHostCallback = nullptr;  // stored, never called
     TKeyboardCallback KeyboardCallback = nullptr;
+    IFPtrSetupDialog* SetupDialog = nullptr;  // the settings dialogs; none = setup refused
 
     // The entry points.
     bool Open(const void* settings);

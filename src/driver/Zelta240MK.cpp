@@ -10,6 +10,7 @@
 #include "FPtrStream.h"
 #include "PortMap.h"
 #ifdef ZELTA_QT_DIALOGS
+#include "dlin_fptr_cfg_ext.h"
 #include "dlin_fptr_dlg.h"
 #endif
 
@@ -51,6 +52,9 @@ struct TDriverInstance {
         // The error dialog of the workstation's screens (a message box, or the
         // error stream when the host runs no Qt application).
         InstallFPtrQtDialogs();
+        // The settings dialogs; without a running Qt application the setup
+        // entry point answers false and changes nothing.
+        Driver.SetupDialog = &FPtrQtSetupDialog();
 #endif
         Driver.IniPath = IniFile;
         Driver.Ini = LoadDriverIni(IniFile);

@@ -141,6 +141,13 @@ TEST(DriverInfoBlock, OpenWithoutSettingsTouchesNoPort) {
 }
 
 TEST_F(TDriverTest, SetupHandsTheBlockBackUnchanged) {
+    // A dialog that ends with OK and nothing edited.
+    struct TOkDialog final : IFPtrSetupDialog {
+        bool CanShow() const override { return true; }
+        bool Run(TFPtrSettings&, const std::string&, TKeyboardCallback) override { return true; }
+        void ShowFailure(const std::string&) override {}
+    } ok;
+    Drv.SetupDialog = &ok;
     TFPtrSettings s = FPtrDefaultSettings();
     s.DeskNumber = 7;
     EXPECT_TRUE(Drv.Setup(&s, sizeof s));
