@@ -139,12 +139,14 @@ struct TReturnDriverControl {
     void* Context;
 };
 
+#ifdef RETURN_DRIVER
 inline TReturnDriverControl* ReturnDriver() {
     void* h = dlopen(RETURN_DRIVER, RTLD_NOW | RTLD_LOCAL);
     if (!h) return nullptr;
     auto fn = reinterpret_cast<TReturnDriverControl* (*)()>(dlsym(h, "ReturnDriverControl"));
     return fn ? fn() : nullptr;
 }
+#endif
 
 // A text list in memory, as the return form's list box.
 class TVectorList : public ITextList {
@@ -351,6 +353,7 @@ inline TUserRecord Senior() {
     return u;
 }
 
+#ifdef RETURN_DRIVER
 // An open shift of desk 7 in a temporary archive with one user block, a
 // scripted registrar as the only device, and the recording views.
 class TReturnTest : public ::testing::Test {
@@ -464,5 +467,6 @@ protected:
     std::unique_ptr<TTestHistory> History;
     std::unique_ptr<TArchivedReceipt> Archived;
 };
+#endif
 
 }  // namespace rettest
