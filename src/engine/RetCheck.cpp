@@ -440,7 +440,9 @@ bool CheckDrawerForRefunds(const TReturnDocument& document) {
         TMoney sum = 0;
         for (const TRefundPayment& r : document.Refunds)
             if (r.Payment.Means == m) sum += r.Payment.Amount;
-        if (sum > PosShift.Totals[m]) {
+        // A means nothing is refunded by is not checked: a drawer that went
+        // below zero must not stop a refund to a card.
+        if (sum > 0 && sum > PosShift.Totals[m]) {
             ShowInfo(kMeansAboveTotalNote);
             return false;
         }

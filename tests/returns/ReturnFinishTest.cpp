@@ -171,6 +171,17 @@ TEST_F(TReturnTest, CardRefundsAboveTheShiftsCardTotalAreRefused) {
     EXPECT_TRUE(Reg.Codes().empty());
 }
 
+TEST_F(TReturnTest, AMeansWithoutRefundsIsNotChecked) {
+    const std::int32_t n = StoreSale({Goods("A", Qty(1), Rub(70))}, {Pay(pmCard, Rub(70), "4276=1", "1")});
+    TArchivedReceipt& a = Browse(n);
+    PosShift.Totals[pmCash] = -Rub(5);  // the drawer below zero
+    TReturnDocument& d = Start(smReturn);
+    ASSERT_TRUE(AddAllOpenLines(&d, *a.Part));
+    ASSERT_TRUE(AddRefundPayment(&d, RefundOf(a.Payment(0), Rub(70))));
+    EXPECT_TRUE(FinishReturnDocument(&d));
+    EXPECT_TRUE(Infos().empty());
+}
+
 // ---- failure points on the bus -------------------------------------------------------------------
 
 struct TFailCase {
