@@ -133,6 +133,8 @@ public:
     }
     bool GetSelectedReceiptLine(TSaleDocument*& document, TReceiptPart*& part, int& line) override {
         if (!HasSelection) return false;
+        // A cancelled line leaves the list, and the selection with it.
+        HasSelection = false;
         document = SelDocument;
         part = SelPart;
         line = SelLine;
