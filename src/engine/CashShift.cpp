@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -144,10 +145,11 @@ bool ReadRegistrarStatus(TRegistrarStatus& status) {
     return Send(dcGetStatus, &status, sizeof status);
 }
 
-TMoney ParseCashAmount(const char* text, std::int32_t length) {
+TMoney ParseCashAmount(const char* text, std::int32_t length, char decimalSeparator) {
     if (!text || length <= 0) return -1;
     const std::string s(text, strnlen(text, static_cast<std::size_t>(length)));
-    const double units = PrefixToFloat(s, static_cast<int>(s.size()), -1.0);
+    const double units =
+        PrefixToFloat(s, static_cast<int>(s.size()), std::numeric_limits<double>::quiet_NaN(), decimalSeparator);
     // A value no money field can hold is no amount either.
     if (!std::isfinite(units) || std::fabs(units) >= 9.0e14) return -1;
     return static_cast<TMoney>(std::nearbyint(units * static_cast<double>(kMoneyScale)));

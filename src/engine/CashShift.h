@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "DevEntrs.h"
+#include "Locale.h"
 #include "POSTypes.h"
 
 struct TUserRecord;
@@ -60,4 +61,4 @@ void SetShiftWait(TShiftWaitFn wait);
 bool ReadRegistrarStatus(TRegistrarStatus& status);
 // The cash amount of the first `length` characters of text: units × 10,000,
 // rounded half to even; −1 for a text that is not a number.
-TMoney ParseCashAmount(const char* text, std::int32_t length);
+TMoney ParseCashAmount(const char* text, std::int32_t length, char decimalSeparator = plat::DecimalSeparator());

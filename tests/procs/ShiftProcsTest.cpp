@@ -1,0 +1,779 @@
+// Registration of users, opening, taking up, continuing and closing a shift,
+// cash in and out and the X1 report, over a scripted registrar on the device
+// bus and a real archive in a temporary folder.
+#include <clocale>
+#include <cstring>
+
+#include "ProcsFixture.h"
+
+namespace procstest {
+namespace {
+
+const char* const kHardware = "Ошибка оборудования при сверке данных!\r\nСмена заблокирована по причине сбоя.";
+const char* const kOpenFailed = "Не удалось открыть смену !";
+
+using ShiftProcs = TProcsTest;
+
+// ---- RegisterCashier -------------------------------------------------------------------
+
+class RegisterOnQuietShift : public TProcsTest, public ::testing::WithParamInterface<TShiftStatus> {};
+
+// A shift that is not open or current records the user and touches nothing else.
+TEST_P(RegisterOnQuietShift, RecordsTheUserAndSendsNothing) {
+    PosShift.Status = GetParam();
+    const TUserRecord u = Cashier();
+    EXPECT_TRUE(RegisterCashier(u));
+    EXPECT_EQ(std::memcmp(&PosCashier, &u, sizeof u), 0);
+    EXPECT_TRUE(Reg.Codes().empty());
+    EXPECT_TRUE(View.Notes.empty());
+}
+INSTANTIATE_TEST_SUITE_P(Statuses, RegisterOnQuietShift, ::testing::Values(ssClosed, ssBlocked, ssEmergencyArchived));
+
+TEST_F(ShiftProcs, RegisterWithoutLevelIsRefusedAndKeepsTheRegisteredUser) {
+    PosCashier = Senior();
+    TUserRecord nobody = Cashier();
+    nobody.Level = ulNone;
+    PosShift.Status = ssClosed;
+    EXPECT_FALSE(RegisterCashier(nobody));
+    EXPECT_EQ(PosCashier.Level, ulSeniorCashier);
+}
+
+TEST_F(ShiftProcs, RegisterOnOpenShiftReconcilesLogsInAndOpensTheUserBlock) {
+    OpenTheShift(Senior());
+    EXPECT_TRUE(RegisterCashier(Cashier()));
+    EXPECT_EQ(Reg.Codes(), (std::vector<std::uint8_t>{dcGetStatus, dcCashierLogin}));
+    ASSERT_EQ(Reg.Last(dcCashierLogin)->Size, 128);
+    EXPECT_EQ(Reg.Records<TUserRecord>(dcCashierLogin)[0].UserNumber, 12);
+    EXPECT_EQ(PosCashier.UserNumber, 12);
+    const auto blocks = UserBlocksIn(History->FileName());
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1], std::make_pair(12, false));
+}
+
+TEST_F(ShiftProcs, RegisterOnOpenShiftThatDisagreesBlocksItWithoutLogin) {
+    OpenTheShift(Senior());
+    Reg.SalesTotal += Rub(10);
+    EXPECT_FALSE(RegisterCashier(Cashier()));
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Reg.Count(dcCashierLogin), 0);
+    ASSERT_EQ(Infos().size(), 1u);
+    EXPECT_NE(Infos()[0].find("Обнаружено рассогласование данных!"), std::string::npos);
+}
+
+TEST_F(ShiftProcs, RegisterOnCurrentEmergencyLogsInWithoutReconciling) {
+    OpenTheShift(Senior());
+    PosShift.Status = ssEmergencyCurrent;
+    Reg.SalesTotal += Rub(10);  // would not reconcile
+    EXPECT_TRUE(RegisterCashier(Cashier()));
+    EXPECT_EQ(Reg.Codes(), (std::vector<std::uint8_t>{dcCashierLogin}));
+    EXPECT_EQ(PosShift.Status, ssEmergencyCurrent);
+}
+
+TEST_F(ShiftProcs, RegisterRefusedByTheDevicesShowsItsNote) {
+    OpenTheShift(Senior());
+    Reg.Refuse[dcCashierLogin] = -1;
+    EXPECT_FALSE(RegisterCashier(Cashier()));
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Не удалось зарегистрировать кассира !"}));
+    EXPECT_EQ(UserBlocksIn(History->FileName()).size(), 1u);
+}
+
+TEST_F(ShiftProcs, RegisterWhoseUserBlockCannotBeWrittenLogsTheUserOutAgain) {
+    OpenTheShift(Senior());
+    History->FailWrites = true;
+    EXPECT_FALSE(RegisterCashier(Cashier()));
+    History->FailWrites = false;
+    EXPECT_EQ(Reg.Codes(), (std::vector<std::uint8_t>{dcGetStatus, dcCashierLogin, dcCashierLogout}));
+    EXPECT_EQ(Reg.Records<TUserRecord>(dcCashierLogout)[0].UserNumber, 12);
+}
+
+// ---- UnregisterCashier ------------------------------------------------------------------
+
+TEST_F(ShiftProcs, UnregisterOnOpenShiftLogsOutAndClosesTheBlock) {
+    OpenTheShift(Senior());
+    EXPECT_TRUE(UnregisterCashier());
+    EXPECT_EQ(Reg.Codes(), (std::vector<std::uint8_t>{dcCashierLogout}));
+    EXPECT_EQ(PosCashier.Level, ulNone);
+    EXPECT_EQ(UserBlocksIn(History->FileName()), (std::vector<std::pair<std::int32_t, bool>>{{2, true}}));
+}
+
+TEST_F(ShiftProcs, UnregisterRefusedOnOpenShiftFailsButForgetsTheUser) {
+    OpenTheShift(Senior());
+    Reg.Refuse[dcCashierLogout] = -1;
+    EXPECT_FALSE(UnregisterCashier());
+    EXPECT_EQ(PosCashier.Level, ulNone);
+    EXPECT_EQ(UserBlocksIn(History->FileName()), (std::vector<std::pair<std::int32_t, bool>>{{2, false}}));
+}
+
+TEST_F(ShiftProcs, UnregisterOnOpenShiftWithNobodyRegisteredFails) {
+    OpenTheShift(Senior());
+    PosCashier = TUserRecord{};
+    EXPECT_FALSE(UnregisterCashier());
+    EXPECT_TRUE(Reg.Codes().empty());
+}
+
+TEST_F(ShiftProcs, UnregisterOnAShiftThatIsNotOpenTouchesNothing) {
+    for (TShiftStatus s : {ssClosed, ssBlocked, ssEmergencyCurrent, ssEmergencyArchived}) {
+        PosShift.Status = s;
+        PosCashier = Cashier();
+        EXPECT_TRUE(UnregisterCashier()) << s;
+        EXPECT_EQ(PosCashier.Level, ulNone) << s;
+    }
+    EXPECT_TRUE(Reg.Codes().empty());
+}
+
+TEST_F(ShiftProcs, UnregisterReleasesAUsersFileUser) {
+    // Columns: level 1, number 3-8, code 10-29, rights 31-33, name 40-59.
+    std::string line(59, ' ');
+    line.replace(0, 1, "1");
+    line.replace(2, 2, "31");
+    line.replace(9, 4, "5555");
+    line.replace(30, 3, "100");
+    line.replace(39, 7, "Sidorov");
+    ASSERT_TRUE(Users->LoadTextUsers(line + "\r\n", false));
+    ASSERT_TRUE(Users->Login(pcEnter, "5555"));
+    ASSERT_TRUE(Users->FromTextList());
+    PosShift.Status = ssClosed;
+    EXPECT_TRUE(UnregisterCashier());
+    EXPECT_EQ(Users->CurrentUser(), nullptr);
+}
+
+// ---- ResetShiftFromRegistrar --------------------------------------------------------------
+
+TEST_F(ShiftProcs, ResetTakesTheRegistrarFieldsOfAClosedShift) {
+    PosShift.ShiftNumber = 99;
+    PosShift.Status = ssOpen;
+    Reg.SalesTotal = Rub(1234.5);
+    Reg.Serial = "SERIAL0123456789";  // all sixteen characters
+    ResetShiftFromRegistrar();
+    TShiftRecord expected{};
+    expected.DeskNumber = 7;
+    std::memcpy(expected.RegistrarSerial, "SERIAL0123456789", 16);
+    expected.ZCounter = 17;
+    expected.DocCounter = 300;
+    expected.Totals[0] = Rub(1234.5);
+    EXPECT_EQ(std::memcmp(&PosShift, &expected, sizeof expected), 0);
+    EXPECT_EQ(Reg.Last(dcGetStatus)->Size, 88);
+}
+
+TEST_F(ShiftProcs, ResetWithoutAnAnswerLeavesAZeroShiftAndSaysSo) {
+    PosShift.ShiftNumber = 99;
+    Reg.Refuse[dcGetStatus] = -1;
+    ResetShiftFromRegistrar();
+    const TShiftRecord zero{};
+    EXPECT_EQ(std::memcmp(&PosShift, &zero, sizeof zero), 0);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kHardware}));
+}
+
+// ---- OpenShift --------------------------------------------------------------------------
+
+TEST_F(ShiftProcs, OpenShiftClosesTheRegistrarShiftStartsAFileAndRegisters) {
+    EXPECT_TRUE(OpenShift(Senior()));
+    EXPECT_EQ(Reg.Codes(), (std::vector<std::uint8_t>{dcCloseShift, dcGetStatus, dcOpenShift, dcGetStatus,
+                                                      dcCashierLogin}));
+    EXPECT_EQ(Reg.Calls[0].Size, 0);
+    const TShiftRegistrar::TCall* open = Reg.Last(dcOpenShift);
+    ASSERT_EQ(open->Size, 192);
+    TShiftRecord sent;
+    std::memcpy(&sent, open->Data.data(), sizeof sent);
+    EXPECT_EQ(sent.Status, ssOpen);
+    EXPECT_EQ(sent.DeskNumber, 7);
+    EXPECT_EQ(sent.ShiftNumber, 1);
+    EXPECT_EQ(Pauses, (std::vector<int>{1000}));
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_EQ(PosCashier.UserNumber, 2);
+    EXPECT_TRUE(fs::exists(ShiftPath(".cur")));
+    EXPECT_TRUE(View.Notes.empty());
+}
+
+TEST_F(ShiftProcs, OpenShiftWhileAShiftIsKnownDoesNothing) {
+    for (TShiftStatus s : {ssOpen, ssBlocked, ssEmergencyCurrent, ssEmergencyArchived}) {
+        PosShift.Status = s;
+        EXPECT_FALSE(OpenShift(Senior())) << s;
+        EXPECT_EQ(PosShift.Status, s);
+    }
+    EXPECT_TRUE(Reg.Codes().empty());
+    EXPECT_TRUE(fs::is_empty(History->ShiftFolder()));
+}
+
+TEST_F(ShiftProcs, OpenShiftRefusedByTheRegistrarKeepsTheFileAndBlocks) {
+    Reg.Refuse[dcOpenShift] = -1;
+    EXPECT_FALSE(OpenShift(Senior()));
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_TRUE(fs::exists(ShiftPath(".cur")));
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kOpenFailed}));
+    EXPECT_TRUE(Pauses.empty());
+    EXPECT_EQ(Reg.Count(dcCashierLogin), 0);
+}
+
+TEST_F(ShiftProcs, OpenShiftWithoutRegistrarStatusLeavesAZeroShift) {
+    Reg.Refuse[dcGetStatus] = -1;
+    EXPECT_FALSE(OpenShift(Senior()));
+    const TShiftRecord zero{};
+    EXPECT_EQ(std::memcmp(&PosShift, &zero, sizeof zero), 0);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kHardware}));
+    EXPECT_TRUE(fs::is_empty(History->ShiftFolder()));
+}
+
+TEST_F(ShiftProcs, OpenShiftWhoseFileCannotBeMadeTakesTheRegistrarFieldsSilently) {
+    History->FailWrites = true;
+    Reg.SalesTotal = Rub(77);
+    EXPECT_FALSE(OpenShift(Senior()));
+    History->FailWrites = false;
+    EXPECT_EQ(PosShift.Status, ssClosed);
+    EXPECT_EQ(PosShift.DeskNumber, 7);
+    EXPECT_EQ(PosShift.ZCounter, 17);
+    EXPECT_EQ(PosShift.Totals[0], Rub(77));
+    EXPECT_EQ(PosShift.ShiftNumber, 0);
+    EXPECT_TRUE(Infos().empty());
+    EXPECT_EQ(Reg.Count(dcOpenShift), 0);
+}
+
+TEST_F(ShiftProcs, OpenShiftWhoseRegistrationFailsBlocks) {
+    Reg.Refuse[dcCashierLogin] = -1;
+    EXPECT_FALSE(OpenShift(Senior()));
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Не удалось зарегистрировать кассира !"}));
+}
+
+// ---- LoginSeniorCashier -------------------------------------------------------------------
+
+TEST_F(ShiftProcs, SeniorLoginWithoutACurrentFileRecordsTheUserOnTheRegistrarFields) {
+    EXPECT_FALSE(LoginSeniorCashier(Senior()));
+    EXPECT_EQ(PosShift.Status, ssClosed);
+    EXPECT_EQ(PosShift.ZCounter, 17);
+    EXPECT_EQ(PosShift.DocCounter, 300);
+    EXPECT_EQ(PosCashier.UserNumber, 2);
+    EXPECT_EQ(Reg.Codes(), (std::vector<std::uint8_t>{dcGetStatus}));
+    EXPECT_TRUE(View.Notes.empty());
+}
+
+TEST_F(ShiftProcs, SeniorLoginWithoutRegistrarStatusFails) {
+    Reg.Refuse[dcGetStatus] = -1;
+    EXPECT_FALSE(LoginSeniorCashier(Senior()));
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kHardware}));
+    EXPECT_EQ(PosCashier.Level, ulNone);
+}
+
+TEST_F(ShiftProcs, SeniorLoginOnAKnownShiftOnlyRegisters) {
+    PosShift.Status = ssBlocked;
+    EXPECT_TRUE(LoginSeniorCashier(Senior()));
+    EXPECT_EQ(PosCashier.UserNumber, 2);
+    EXPECT_TRUE(Reg.Codes().empty());
+}
+
+// A shift left open by a previous run: a new archive object and a zero PosShift.
+class SeniorLoginAfterRestart : public TProcsTest {
+protected:
+    void SetUp() override {
+        TProcsTest::SetUp();
+        OpenTheShift(Cashier());
+        Number = PosShift.ShiftNumber;
+        PosHistory = nullptr;
+        History = std::make_unique<TTestHistory>(Dir.Path);
+        PosHistory = History.get();
+        PosShift = TShiftRecord{};
+        PosCashier = TUserRecord{};
+    }
+    std::int32_t Number = 0;
+};
+
+TEST_F(SeniorLoginAfterRestart, TakesTheShiftUpAndRegistersTheSenior) {
+    EXPECT_TRUE(LoginSeniorCashier(Senior()));
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_EQ(PosShift.ShiftNumber, Number);
+    EXPECT_EQ(Reg.Codes(),
+              (std::vector<std::uint8_t>{dcGetStatus, dcResumeShift, dcGetStatus, dcCashierLogin}));
+    EXPECT_EQ(Reg.Last(dcResumeShift)->Size, 192);
+    EXPECT_EQ(Pauses, (std::vector<int>{1000}));
+    EXPECT_EQ(PosCashier.UserNumber, 2);
+    EXPECT_TRUE(View.Notes.empty());
+}
+
+TEST_F(SeniorLoginAfterRestart, ResumeRefusedBlocksTheShift) {
+    Reg.Refuse[dcResumeShift] = -1;
+    EXPECT_FALSE(LoginSeniorCashier(Senior()));
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kOpenFailed}));
+    EXPECT_TRUE(Pauses.empty());
+}
+
+TEST_F(SeniorLoginAfterRestart, FailedRegistrationAfterResumeBlocksTheShift) {
+    Reg.Refuse[dcCashierLogin] = -1;
+    EXPECT_FALSE(LoginSeniorCashier(Senior()));
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Не удалось зарегистрировать кассира !",
+                                                 "Не удалось зарегистрировать\r\nстаршего кассира !"}));
+}
+
+TEST_F(SeniorLoginAfterRestart, AShiftTheRegistrarHasAlreadyReportedIsAnEmergency) {
+    Reg.ZCounter += 1;
+    Reg.SalesTotal = 0;
+    View.Answers = {false};  // the archive's question whether to go on with the registrar's counters
+    EXPECT_TRUE(LoginSeniorCashier(Senior()));
+    EXPECT_EQ(PosShift.Status, ssEmergencyArchived);
+    EXPECT_EQ(PosCashier.UserNumber, 2);
+    EXPECT_EQ(Reg.Count(dcCashierLogin), 0);  // nothing is registered on an archived emergency
+}
+
+// ---- ContinueShift ------------------------------------------------------------------------------
+
+TEST_F(ShiftProcs, ContinueNeedsABlockedShift) {
+    struct TCase {
+        TShiftStatus Status;
+        const char* Note;
+    } cases[] = {
+        {ssClosed, "Невозможно продолжить неоткрытую смену !"},
+        {ssOpen, "Попытка продолжить открытую смену ?!"},
+        {ssEmergencyCurrent, nullptr},
+        {ssEmergencyArchived, nullptr},
+    };
+    for (const TCase& c : cases) {
+        View.Notes.clear();
+        PosShift.Status = c.Status;
+        EXPECT_FALSE(ContinueShift()) << c.Status;
+        EXPECT_EQ(PosShift.Status, c.Status);
+        if (c.Note)
+            EXPECT_EQ(Infos(), (std::vector<std::string>{c.Note})) << c.Status;
+        else
+            EXPECT_TRUE(View.Notes.empty()) << c.Status;
+    }
+    EXPECT_TRUE(Reg.Codes().empty());
+}
+
+TEST_F(ShiftProcs, ContinueWithoutRegistrarStatusStaysBlocked) {
+    OpenTheShift(Senior());
+    PosShift.Status = ssBlocked;
+    Reg.Refuse[dcGetStatus] = -1;
+    EXPECT_FALSE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kHardware}));
+}
+
+// How the registrar moved on while the shift was blocked, and what follows.
+struct TContinueCase {
+    const char* Name;
+    int ZDelta;
+    TMoney TotalDelta;
+    int DocDelta;
+    int FiscalDelta;
+    bool Result;
+    TShiftStatus Status;
+    const char* Note;
+    bool Registers;  // the senior cashier is logged in again
+};
+
+const char* const kUnknownDoc = "Смена не может быть продолжена.\r\nБыл проведен неизвестный документ !";
+const char* const kForcedZ = "Смена не может быть продолжена.\r\nПринудительно был снят Z1-отчет !";
+
+class ContinueDecision : public TProcsTest, public ::testing::WithParamInterface<TContinueCase> {};
+
+TEST_P(ContinueDecision, FollowsTheRegistrar) {
+    const TContinueCase& c = GetParam();
+    OpenTheShift(Senior());
+    const TShiftRecord stored = History->Header;
+    PosShift.Status = ssBlocked;
+    PosShift.Totals[3] = Rub(1);  // what PosShift alone had received is dropped
+    Reg.ZCounter += static_cast<std::uint32_t>(c.ZDelta);
+    Reg.SalesTotal += c.TotalDelta;
+    Reg.DocCounter += static_cast<std::uint32_t>(c.DocDelta);
+    Reg.LastFiscal += static_cast<std::uint32_t>(c.FiscalDelta);
+
+    EXPECT_EQ(ContinueShift(), c.Result);
+    EXPECT_EQ(PosShift.Status, c.Status);
+    EXPECT_EQ(PosShift.Totals[3], 0);
+    EXPECT_EQ(History->Header.Status, c.Status);
+    EXPECT_EQ(Reg.Count(dcCashierLogin), c.Registers ? 1 : 0);
+    if (c.Note)
+        EXPECT_EQ(Infos(), (std::vector<std::string>{c.Note}));
+    else
+        EXPECT_TRUE(View.Notes.empty()) << View.Notes.front().Text;
+    if (c.Status == ssOpen) {
+        EXPECT_EQ(PosShift.DocCounter, static_cast<std::int32_t>(Reg.DocCounter));
+        EXPECT_EQ(PosShift.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
+    } else {
+        EXPECT_EQ(PosShift.DocCounter, stored.DocCounter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContinueDecision,
+    ::testing::Values(
+        TContinueCase{"AllEqual", 0, 0, 0, 0, true, ssOpen, nullptr, true},
+        TContinueCase{"OneDocumentAndOneFiscalMore", 0, 0, 1, 1, true, ssOpen, nullptr, true},
+        TContinueCase{"OneDocumentMoreWithoutFiscal", 0, 0, 1, 0, false, ssEmergencyCurrent, kUnknownDoc, true},
+        TContinueCase{"TwoDocumentsMore", 0, 0, 2, 2, false, ssEmergencyCurrent, kUnknownDoc, true},
+        TContinueCase{"OneFiscalMoreOnly", 0, 0, 0, 1, true, ssOpen, nullptr, true},
+        TContinueCase{"SalesTotalDiffers", 0, Rub(10), 1, 1, false, ssEmergencyCurrent, kUnknownDoc, true},
+        TContinueCase{"ZReportTaken", 1, 0, 1, 0, false, ssEmergencyArchived, kForcedZ, false},
+        TContinueCase{"ZCounterLower", -1, 0, 0, 0, false, ssEmergencyArchived, kForcedZ, false}),
+    [](const ::testing::TestParamInfo<TContinueCase>& i) { return std::string(i.param.Name); });
+
+TEST_F(ShiftProcs, ContinueOnAnotherRegistrarTakesTheStoredShiftAndComparesNothing) {
+    OpenTheShift(Senior());
+    PosShift.Status = ssBlocked;
+    Reg.Serial = "OTHER00000000001";
+    Reg.ZCounter += 5;
+    EXPECT_TRUE(ContinueShift());
+    EXPECT_EQ(std::memcmp(&PosShift, &History->Header, sizeof PosShift), 0);
+    EXPECT_EQ(PosShift.Status, ssOpen);  // as stored
+    EXPECT_EQ(Reg.Count(dcCashierLogin), 0);
+    EXPECT_TRUE(View.Notes.empty());
+}
+
+TEST_F(ShiftProcs, ContinuedShiftIsStoredWithTheNextDocument) {
+    OpenTheShift(Senior());
+    PosShift.Status = ssBlocked;
+    Reg.DocCounter += 1;
+    Reg.LastFiscal += 1;
+    ASSERT_TRUE(ContinueShift());
+    ASSERT_TRUE(CashIn("5", 1));
+    TSessionManager r;
+    ASSERT_TRUE(r.OpenShiftFile(History->FileName(), faReadOnly));
+    EXPECT_EQ(r.Header.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
+    EXPECT_EQ(r.Header.Status, ssOpen);
+}
+
+// A sale that was being closed when the shift was blocked.
+class ContinueDuringSale : public TProcsTest {
+protected:
+    void SetUp() override {
+        TProcsTest::SetUp();
+        OpenTheShift(Senior());
+        TSaleDocument& d = CurrentSaleDocument();
+        ASSERT_TRUE(OpenSaleDocument(PosShift, d));
+        TSaleLine l{};
+        l.Tag = kTagSaleLine;
+        std::memset(l.Name, ' ', sizeof l.Name);
+        l.Quantity = Rub(2);
+        l.Price = Rub(15.5);
+        l.Sum = LineSum(l.Quantity, l.Price);
+        l.NetSum = l.Sum;
+        l.MaxDiscount = kHundredPercent;
+        ASSERT_TRUE(AddDocLine(&d, l, false));
+        Doc = &d;
+        Reg.ClearCalls();
+    }
+    TSaleDocument* Doc = nullptr;
+};
+
+TEST_F(ContinueDuringSale, RegistrarThatCompletedThePartLetsTheSaleGoOn) {
+    Doc->State = dsClosing;
+    TReceiptPart* part = Doc->CurrentPart;
+    ASSERT_NE(part, nullptr);
+    PosShift.Status = ssBlocked;
+    Reg.SalesTotal += part->Total;
+    Reg.LastFiscal += 1;
+    Reg.DocCounter += 1;
+    EXPECT_TRUE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_EQ(Doc->CurrentPart, nullptr);  // the sale had one part
+    EXPECT_EQ(Reg.Count(dcCashierLogin), 1);
+    EXPECT_TRUE(View.Notes.empty()) << View.Notes.front().Text;
+    // The receipt the registrar printed is in the shift file as a completed one.
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].Header.Sum, Rub(31));
+    EXPECT_EQ(docs[0].Header.NotConfirmed, 0);
+    EXPECT_EQ(PosShift.Totals[0], Reg.SalesTotal);
+    EXPECT_EQ(PosShift.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
+}
+
+TEST_F(ContinueDuringSale, ADifferentTotalIsAnUnknownDocument) {
+    Doc->State = dsClosing;
+    PosShift.Status = ssBlocked;
+    Reg.SalesTotal += Doc->CurrentPart->Total + Rub(1);
+    Reg.LastFiscal += 1;
+    EXPECT_FALSE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssEmergencyCurrent);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kUnknownDoc}));
+}
+
+TEST_F(ContinueDuringSale, ForcedZReportDropsTheSaleBeingPaid) {
+    Doc->State = dsPaying;
+    ASSERT_GT(Doc->TotalToPay, 0);
+    PosShift.Status = ssBlocked;
+    Reg.ZCounter += 1;
+    Reg.DocCounter += 1;
+    Reg.SalesTotal = 0;
+    EXPECT_FALSE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssEmergencyArchived);
+    EXPECT_EQ(Doc->TotalToPay, 0);
+    EXPECT_EQ(Doc->State, dsNone);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kForcedZ}));
+}
+
+TEST_F(ContinueDuringSale, ForcedZReportWithMoreDocumentsKeepsTheSale) {
+    Doc->State = dsPaying;
+    PosShift.Status = ssBlocked;
+    Reg.ZCounter += 1;
+    Reg.DocCounter += 2;
+    Reg.SalesTotal = 0;
+    EXPECT_FALSE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssEmergencyArchived);
+    EXPECT_EQ(Doc->State, dsPaying);
+    EXPECT_GT(Doc->TotalToPay, 0);
+}
+
+// ---- CloseShift ----------------------------------------------------------------------------------
+
+TEST_F(ShiftProcs, CloseShiftRefusalsAndNoOps) {
+    PosShift.Status = ssClosed;
+    EXPECT_TRUE(CloseShift(Senior()));
+    PosShift.Status = ssBlocked;
+    EXPECT_FALSE(CloseShift(Senior()));
+    PosShift.Status = ssOpen;
+    TUserRecord nobody{};
+    EXPECT_FALSE(CloseShift(nobody));
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_TRUE(Reg.Codes().empty());
+}
+
+TEST_F(ShiftProcs, CloseShiftWritesTheReportTakesTheZReportAndReadsTheRegistrarAgain) {
+    const TUserRecord& senior = LoginBuiltInSenior();
+    OpenTheShift(senior);
+    const std::string cur = History->FileName();
+    const std::int32_t number = PosShift.ShiftNumber;
+    ASSERT_TRUE(CashIn("100", 3));
+    Reg.ClearCalls();
+
+    EXPECT_TRUE(CloseShift(PosCashier));
+    const std::vector<std::uint8_t> codes = Reg.Codes();
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(codes[0], dcCloseShift);
+    EXPECT_EQ(Reg.Calls[0].Size, 192);
+    EXPECT_EQ(codes[1], dcGetStatus);  // the closed shift's registrar fields
+    EXPECT_EQ(codes[2], dcGetStatus);  // the senior cashier's login looks for a current shift
+    EXPECT_EQ(PosShift.Status, ssClosed);
+    EXPECT_EQ(PosShift.ShiftNumber, 0);
+    EXPECT_EQ(PosShift.ZCounter, static_cast<std::int32_t>(Reg.ZCounter));
+    EXPECT_EQ(PosCashier.Level, ulSeniorCashier);
+    EXPECT_FALSE(fs::exists(cur));
+    EXPECT_TRUE(fs::exists(History->ShiftFolder() + THistoryManager::ShiftFileName(7, number, ".dat")));
+    // The X report of the shift went to the reports folder.
+    EXPECT_FALSE(fs::is_empty(Dir.Path + "/reports/otchet"));
+    EXPECT_TRUE(View.Notes.empty()) << View.Notes.front().Text;
+}
+
+TEST_F(ShiftProcs, CloseShiftRegistersTheClosingUserInsteadOfAnother) {
+    OpenTheShift(Cashier());
+    EXPECT_TRUE(CloseShift(Senior()));
+    const std::vector<std::uint8_t> codes = Reg.Codes();
+    ASSERT_GE(codes.size(), 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(codes.begin(), codes.begin() + 4),
+              (std::vector<std::uint8_t>{dcCashierLogout, dcGetStatus, dcCashierLogin, dcCloseShift}));
+    EXPECT_EQ(Reg.Records<TUserRecord>(dcCashierLogin)[0].UserNumber, 2);
+}
+
+TEST_F(ShiftProcs, CloseShiftRefusedByTheRegistrarStillFinishesTheFile) {
+    OpenTheShift(Senior());
+    const std::int32_t number = PosShift.ShiftNumber;
+    Reg.Refuse[dcCloseShift] = -1;
+    EXPECT_FALSE(CloseShift(PosCashier));
+    EXPECT_EQ(PosShift.Status, ssClosed);
+    EXPECT_TRUE(fs::exists(History->ShiftFolder() + THistoryManager::ShiftFileName(7, number, ".dat")));
+}
+
+TEST_F(ShiftProcs, EmergencyShiftsCloseIntoBadFiles) {
+    struct TCase {
+        TShiftStatus Status;
+        bool SendsZReport;
+    } cases[] = {{ssEmergencyCurrent, true}, {ssEmergencyArchived, false}};
+    for (const TCase& c : cases) {
+        PosShift = TShiftRecord{};
+        OpenTheShift(Senior());
+        const std::int32_t number = PosShift.ShiftNumber;
+        PosShift.Status = c.Status;
+        History->Header.Status = c.Status;
+        EXPECT_TRUE(CloseShift(PosCashier)) << c.Status;
+        EXPECT_EQ(Reg.Count(dcCloseShift), c.SendsZReport ? 1 : 0) << c.Status;
+        EXPECT_EQ(Reg.Count(dcCashierLogin), 0) << c.Status;
+        EXPECT_TRUE(fs::exists(History->ShiftFolder() + THistoryManager::ShiftFileName(7, number, ".bad")))
+            << c.Status;
+        EXPECT_EQ(PosShift.Status, ssClosed);
+    }
+}
+
+TEST_F(ShiftProcs, ZReportTakenElsewhereThenCloseMakesABadFileWithoutZReport) {
+    OpenTheShift(Senior());
+    const std::int32_t number = PosShift.ShiftNumber;
+    PosShift.Status = ssBlocked;
+    Reg.ZCounter += 1;
+    Reg.DocCounter += 1;
+    Reg.SalesTotal = 0;
+    EXPECT_FALSE(ContinueShift());
+    ASSERT_EQ(PosShift.Status, ssEmergencyArchived);
+    Reg.ClearCalls();
+    EXPECT_TRUE(CloseShift(PosCashier));
+    EXPECT_EQ(Reg.Count(dcCloseShift), 0);
+    EXPECT_TRUE(fs::exists(History->ShiftFolder() + THistoryManager::ShiftFileName(7, number, ".bad")));
+}
+
+// ---- cash in and out ------------------------------------------------------------------------------
+
+struct TAmountCase {
+    const char* Text;
+    char Separator;
+    TMoney Expected;
+};
+
+TEST(CashAmount, ReadsTheRegionalDecimalNumber) {
+    const TAmountCase cases[] = {
+        {"0", '.', 0},
+        {"12,5", ',', Rub(12.5)},
+        {"12.5", '.', Rub(12.5)},
+        {"12.5", ',', -1},
+        {"100.01", '.', Rub(100.01)},
+        {"  7 ", '.', Rub(7)},
+        {"abc", '.', -1},
+        {"", '.', -1},
+        {"1e400", '.', -1},
+        {"99999999999999999999", '.', -1},
+        {"0.00005", '.', 0},   // half to even
+        {"0.00025", '.', 2},
+    };
+    for (const TAmountCase& c : cases)
+        EXPECT_EQ(ParseCashAmount(c.Text, static_cast<std::int32_t>(std::strlen(c.Text)), c.Separator), c.Expected)
+            << c.Text << " " << c.Separator;
+    // Only the first Length characters count.
+    EXPECT_EQ(ParseCashAmount("125", 2, '.'), Rub(12));
+}
+
+TEST_F(ShiftProcs, CashInWritesADocumentAndRaisesTheDrawer) {
+    OpenTheShift(Senior());
+    struct TCase {
+        const char* Text;
+        TMoney Amount;
+    } cases[] = {{"0", 0}, {"12.5", Rub(12.5)}, {"100", Rub(100)}};
+    TMoney drawer = PosShift.Totals[pmCash];
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(CashIn(c.Text, static_cast<std::int32_t>(std::strlen(c.Text)))) << c.Text;
+        drawer += c.Amount;
+        EXPECT_EQ(PosShift.Totals[pmCash], drawer) << c.Text;
+    }
+    const auto cash = Reg.Records<TCashRecord>(dcCashIn);
+    ASSERT_EQ(cash.size(), 3u);
+    EXPECT_EQ(Reg.Last(dcCashIn)->Size, 32);
+    EXPECT_EQ(cash[1].Tag, 0x07000020u);
+    EXPECT_EQ(cash[1].Means, pmCash);
+    EXPECT_EQ(cash[1].Amount, Rub(12.5));
+    EXPECT_EQ(cash[1].Time, kNow);
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_EQ(docs[0].Header.Kind, dkCashIn);
+    EXPECT_EQ(docs[0].Header.Sum, 0);
+    EXPECT_EQ(docs[1].Header.Sum, Rub(12.5));
+    EXPECT_EQ(docs[1].Cash.Registered, 1);
+    EXPECT_EQ(docs[1].Header.NotConfirmed, 0);
+    EXPECT_TRUE(View.Notes.empty());
+}
+
+TEST_F(ShiftProcs, CashInWithTheRegionalComma) {
+    const char* names[] = {"ru_RU.UTF-8", "ru_RU.utf8", "ru_RU.CP1251", "ru_RU"};
+    const char* found = nullptr;
+    for (const char* n : names)
+        if (std::setlocale(LC_NUMERIC, n)) {
+            found = n;
+            break;
+        }
+    if (!found) GTEST_SKIP() << "no Russian locale installed";
+    plat::ReloadLocale();
+    OpenTheShift(Senior());
+    const bool ok = CashIn("12,5", 4);
+    std::setlocale(LC_NUMERIC, "C");
+    plat::ReloadLocale();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(StoredIn(History->FileName()).back().Header.Sum, Rub(12.5));
+}
+
+TEST_F(ShiftProcs, CashAmountsThatAreRefused) {
+    OpenTheShift(Senior());
+    ASSERT_TRUE(CashIn("100", 3));
+    Reg.ClearCalls();
+    struct TCase {
+        bool Out;
+        const char* Text;
+        std::int32_t Length;
+        const char* Note;
+    } cases[] = {
+        {false, "", 0, nullptr},
+        {true, "5", 0, nullptr},
+        {false, "abc", 3, "Сумма неверна !"},
+        {true, "-1", 2, "Сумма неверна !"},
+        {true, "100.01", 6, "Сумма наличных в кассе недостаточна !"},
+    };
+    for (const TCase& c : cases) {
+        View.Notes.clear();
+        EXPECT_FALSE(c.Out ? CashOut(c.Text, c.Length) : CashIn(c.Text, c.Length)) << c.Text;
+        if (c.Note)
+            EXPECT_EQ(Infos(), (std::vector<std::string>{c.Note})) << c.Text;
+        else
+            EXPECT_TRUE(View.Notes.empty()) << c.Text;
+    }
+    EXPECT_TRUE(Reg.Codes().empty());
+    EXPECT_EQ(StoredIn(History->FileName()).size(), 1u);
+    EXPECT_EQ(PosShift.Totals[pmCash], Rub(100));
+}
+
+TEST_F(ShiftProcs, CashOutOfTheWholeDrawerEmptiesIt) {
+    OpenTheShift(Senior());
+    ASSERT_TRUE(CashIn("100", 3));
+    EXPECT_TRUE(CashOut("100.00", 6));
+    EXPECT_EQ(PosShift.Totals[pmCash], 0);
+    EXPECT_EQ(Reg.Count(dcCashOut), 1);
+    EXPECT_EQ(StoredIn(History->FileName()).back().Header.Kind, dkCashOut);
+}
+
+TEST_F(ShiftProcs, CashRefusedByTheDevicesIsStoredAsNotConfirmed) {
+    OpenTheShift(Senior());
+    Reg.Refuse[dcCashIn] = -1;
+    EXPECT_TRUE(CashIn("40", 2));
+    EXPECT_EQ(PosShift.Totals[pmCash], Rub(40));
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].Header.NotConfirmed, 1);
+    EXPECT_EQ(docs[0].Cash.Registered, 0);
+}
+
+TEST_F(ShiftProcs, CashThatCannotBeStoredFailsAndLeavesTheDrawer) {
+    OpenTheShift(Senior());
+    History->FailWrites = true;
+    EXPECT_FALSE(CashIn("40", 2));
+    History->FailWrites = false;
+    EXPECT_EQ(PosShift.Totals[pmCash], 0);
+}
+
+TEST_F(ShiftProcs, ABlockedShiftStaysBlockedAfterACashDocument) {
+    OpenTheShift(Senior());
+    PosShift.Status = ssBlocked;
+    CashIn("1", 1);
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+}
+
+// ---- X1 report --------------------------------------------------------------------------------------
+
+TEST_F(ShiftProcs, X1ReportPrintsAndMarksTheShiftFile) {
+    OpenTheShift(Senior());
+    EXPECT_TRUE(PrintX1Report());
+    EXPECT_EQ(Reg.Codes(), (std::vector<std::uint8_t>{dcXReport}));
+    EXPECT_EQ(Reg.Calls[0].Size, 0);
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_TRUE(docs[0].IsX1Marker);
+}
+
+TEST_F(ShiftProcs, X1ReportRefusedWritesNothing) {
+    OpenTheShift(Senior());
+    Reg.Refuse[dcXReport] = -1;
+    EXPECT_FALSE(PrintX1Report());
+    EXPECT_TRUE(StoredIn(History->FileName()).empty());
+}
+
+TEST_F(ShiftProcs, X1ReportThatCannotBeStoredFails) {
+    OpenTheShift(Senior());
+    History->FailWrites = true;
+    EXPECT_FALSE(PrintX1Report());
+    History->FailWrites = false;
+}
+
+}  // namespace
+}  // namespace procstest
