@@ -233,8 +233,9 @@ public:
         Selected = -1;
     }
     bool SaveArchivedPart(TSessionManager*, TReceiptPart* part) override {
+        if (!part) return false;  // nothing browsed: nothing to write back
         ++Saves;
-        return part != nullptr;
+        return true;
     }
     TPaymentLine* FindCardPayment(TReceiptPart* part, const char* text, std::int32_t length) override {
         if (!part || !text) return nullptr;
