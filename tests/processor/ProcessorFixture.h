@@ -87,6 +87,8 @@ public:
     TReturnInputMode InputMode = rimNone;
     std::map<int, std::string> ReturnLabels;
     std::map<int, bool> ReturnLabelShown;
+    // False: activating the return form opens nothing (the keypad left open).
+    bool FormOpensKeypads = true;
 
     TPlayView() {
         SetSaleInputView(this);
@@ -280,7 +282,7 @@ public:
     }
     // As the form does: the keypad or the question of the mode, once.
     void ActivateReturnForm() override {
-        const TReturnInputMode mode = InputMode;
+        const TReturnInputMode mode = FormOpensKeypads ? InputMode : static_cast<TReturnInputMode>(rimNone);
         switch (mode) {
         case rimGoodsCode: ShowNumInput(nikGoodsCode, true); break;
         case rimSum: ShowNumInput(nikSum, true); break;
