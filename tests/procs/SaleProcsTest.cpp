@@ -282,6 +282,25 @@ TEST_F(SaleProcs, ALineThatCannotBeRegisteredCancelsTheSaleAndBlocksTheShift) {
               "Ошибка при регистрации покупки !\r\nТекущий чек будет отменен.\r\nСмена заблокирована.");
 }
 
+// ---- registration takes arrived data into use ---------------------------------------------------
+
+TEST_F(SaleProcs, RegistrationOnAnOpenShiftTakesTheArrivedCatalogueIntoUse) {
+    std::ofstream(Dir.Path + "/program/X20240201_000000.txt", std::ios::binary) << CatLine("46000009", "Новинка", "5.00");
+    Items->FileArrived("X20240201_000000.txt");
+    ASSERT_EQ(Items->PendingName(), "X20240201_000000.txt");
+    ASSERT_TRUE(RegisterCashier(Cashier()));
+    EXPECT_EQ(Items->PendingName(), "");
+    EXPECT_EQ(Items->CurrentName(), "X20240201_000000.dat");
+}
+
+TEST_F(SaleProcs, RegistrationOnABlockedShiftLeavesTheArrivedCatalogueWaiting) {
+    std::ofstream(Dir.Path + "/program/X20240201_000000.txt", std::ios::binary) << CatLine("46000009", "Новинка", "5.00");
+    Items->FileArrived("X20240201_000000.txt");
+    PosShift.Status = ssBlocked;
+    ASSERT_TRUE(RegisterCashier(Cashier()));
+    EXPECT_EQ(Items->PendingName(), "X20240201_000000.txt");
+}
+
 // ---- ApplyEmployeeCard ------------------------------------------------------------------------------
 
 TEST_F(SaleProcs, EmployeeCardMakesAStaffMealSale) {
