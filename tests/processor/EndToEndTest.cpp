@@ -1,0 +1,198 @@
+// The cashier's whole sale played through the command window with the real
+// fiscal printer driver against the registrar simulator on a pseudo-terminal:
+// login, two goods codes, a quantity, cash with change and "Да"; then the
+// simulator's journal and the shift file must tell the same receipt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Autorize.h"
+#include "Cash.h"
+#include "CashPrcs.h"
+#include "CashProc.h"
+#include "CashSale.h"
+#include "DevMng.h"
+#include "HistrMng.h"
+#include "ItemsMng.h"
+#include "LongCheck.h"
+#include "POSSet.h"
+#include "POSStat.h"
+#include "RecordingView.h"
+#include "RegSimPty.h"
+#include "SalesDoc.h"
+#include "SessnMng.h"
+#include "ShowNote.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr TMoney Rub(double r) { return static_cast<TMoney>(r * 10000.0 + (r >= 0 ? 0.5 : -0.5)); }
+
+std::string CatalogLine(const std::string& code, const std::string& name, const std::string& price) {
+    std::string line = "000001";
+    line += (code + std::string(13, ' ')).substr(0, 13);
+    line += (name + std::string(50, ' ')).substr(0, 50);
+    std::string p = std::string(15, ' ') + price;
+    return line + p.substr(p.size() - 15) + "\r\n";
+}
+
+class TTempFolder {
+public:
+    TTempFolder() {
+        std::string tmpl = fs::temp_directory_path().string() + "/torvane-proc-e2e-XXXXXX";
+        char* made = ::mkdtemp(tmpl.data());
+        Path = made ? made : "";
+    }
+    ~TTempFolder() {
+        std::error_code ec;
+        if (!Path.empty()) fs::remove_all(Path, ec);
+    }
+    std::string Path;
+};
+
+// The view layer's part in a sale: the closing question on entering psConfirmClose.
+class TSaleScreen : public TRecordingView {
+public:
+    void ShowPosState(TPosState s, TPosState old) override {
+        TRecordingView::ShowPosState(s, old);
+        if (s == psConfirmClose) ConfirmCloseCheck();
+    }
+};
+
+bool Send(std::uint32_t code, const std::string& text = {}) {
+    return SendPosCommand(code, text.empty() ? nullptr : text.c_str(), static_cast<std::int32_t>(text.size()));
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+TEST(ProcessorEndToEnd, CashierSellsByCodesAndPaysCashWithChangeOnTheSimulator) {
+    TRegSimOptions options;
+    options.CloseOnFullPayment = true;
+    TRegSimPty sim(options);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    TTempFolder dir;
+    const std::string lib = dir.Path + "/libZelta240MK.so";
+    fs::copy_file(ZELTA_LIBRARY, lib);
+    std::ofstream(dir.Path + "/Zelta240MK.ini") << "COM1=" << sim.SlavePath() << "\n";
+    std::ofstream(dir.Path + "/X20240101_120000.dat")
+        << CatalogLine("4600000000017", "Bread", "12.50") << CatalogLine("4600000000024", "Milk", "58.90");
+
+    ResetPosStat();
+    ResetCashSaleState();
+    ResetCashProcState();
+    PosSettings = DefaultPosSettings();
+    PosShift = TShiftRecord{};
+    PosCashier = TUserRecord{};
+    TSaleScreen view;
+
+    TDeviceManager devices(&SendPosCommand);
+    ASSERT_NE(devices.AddDevice(lib), nullptr);
+    devices.OpenAll();
+    ASSERT_TRUE(devices.Device(0)->Opened());
+    PosDevices = &devices;
+    THistoryManager history(dir.Path);
+    PosHistory = &history;
+    TUserManager users;
+    TUserRecord cashier{};
+    cashier.Tag = kTagUserRecord;
+    cashier.Rights = urKeyboard;
+    cashier.Level = ulCashier;
+    SetUserName(cashier, "Ivanova");
+    SetUserLoginCode(cashier, "1111");
+    cashier.UserNumber = 12;
+    users.AddUser(cashier);
+    PosUsers = &users;
+    TItemsManager items(dir.Path);
+    ASSERT_TRUE(items.Loaded());
+    PosItems = &items;
+
+    // The shift as the senior cashier opened it.
+    TRegistrarStatus status{};
+    ASSERT_TRUE(devices.SendCommand(dcGetStatus, &status, sizeof status));
+    ASSERT_TRUE(history.NewShift(PosSettings.DeskNumber, status));
+    PosShift = history.Header;
+    ASSERT_TRUE(devices.SendCommand(dcOpenShift, &PosShift, sizeof PosShift));
+
+    ASSERT_TRUE(CreatePosWindow());
+    SetPosCommandProcessor(&ProcessPosCommand);
+    SetPosState(psStart);
+
+    // The cashier's road.
+    ASSERT_TRUE(Send(pcEnter, "1111"));
+    ASSERT_EQ(PosState, psCashierIdle);
+    EXPECT_TRUE(sim.Sim().State().CashierLoggedIn);
+    ASSERT_TRUE(Send(pcEnter, "4600000000017"));
+    ASSERT_TRUE(Send(pcQuantity, "2"));
+    ASSERT_TRUE(Send(pcGoodsCode, "4600000000024"));
+    ASSERT_EQ(PosState, psReceiptOpen);
+    ASSERT_NE(PosDocument, nullptr);
+    const TMoney total = PosDocument->TotalToPay;
+    EXPECT_EQ(total, Rub(12.50) + 2 * Rub(58.90));
+    const TMoney grandBefore = sim.Sim().State().GrandTotal;
+    ASSERT_TRUE(Send(pcPay));
+    EXPECT_TRUE(Send(pcEnter, "200"));
+    EXPECT_EQ(PosState, psCashierIdle);
+    EXPECT_EQ(view.NoteTexts(nkQuestion), std::vector<std::string>{"Завершить чек ?"});
+    EXPECT_TRUE(view.NoteTexts(nkInformation).empty()) << view.NoteTexts(nkInformation).front();
+    EXPECT_EQ(PosDocument->State, dsClosed);
+    EXPECT_EQ(PosShift.Status, ssOpen);
+
+    // The registrar took the receipt with the engine's total.
+    EXPECT_EQ(sim.Sim().State().GrandTotal - grandBefore, total / kKopeck);
+    const std::vector<std::string> journal = sim.Sim().Journal();
+    auto sale = std::find(journal.begin(), journal.end(), "==== ПРОДАЖА ====");
+    ASSERT_NE(sale, journal.end());
+    const std::vector<std::string> receipt(sale, journal.end());
+    EXPECT_TRUE(Contains(receipt, "Bread"));
+    EXPECT_TRUE(Contains(receipt, "Milk"));
+    EXPECT_TRUE(Contains(receipt, "ИТОГ 130.30"));
+    EXPECT_TRUE(Contains(receipt, "СДАЧА 69.70"));
+
+    // The shift file holds the same receipt, stored once.
+    TSessionManager reader;
+    ASSERT_TRUE(reader.OpenShiftFile(history.FileName(), faReadOnly));
+    std::vector<TStoredDocument> docs;
+    reader.EnumUsers([&](TSessionManager& m) {
+        m.EnumDocuments([&](TSessionManager& d) {
+            TStoredDocument sd;
+            EXPECT_TRUE(d.ReadDocument(sd));
+            docs.push_back(sd);
+            return false;
+        });
+        return false;
+    });
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].Header.Sum, total);
+    EXPECT_EQ(docs[0].Header.Change, Rub(200) - total);
+    ASSERT_EQ(docs[0].Lines.size(), 2u);
+    EXPECT_EQ(docs[0].Lines[1].Quantity, Rub(2));
+    ASSERT_EQ(docs[0].Payments.size(), 1u);
+    EXPECT_EQ(docs[0].Payments[0].Means, pmCash);
+
+    // The cashier leaves; the registrar logs the cashier out.
+    EXPECT_TRUE(Send(pcEscape));
+    EXPECT_EQ(PosState, psStart);
+
+    DestroyPosWindow();
+    SetPosCommandProcessor({});
+    FreeCurrentSaleDocument();
+    devices.CloseAll();
+    PosDevices = nullptr;
+    PosHistory = nullptr;
+    PosUsers = nullptr;
+    PosItems = nullptr;
+    PosShift = TShiftRecord{};
+    PosCashier = TUserRecord{};
+    sim.Stop();
+}
+
+}  // namespace
