@@ -77,11 +77,10 @@ void TQtGuiMarshaller::RunBlocking(const std::function<void()>& fn) {
 }
 
 void TQtGuiMarshaller::Post(std::function<void()> fn) {
+    // Without an application no loop will ever run it: the call is dropped,
+    // as a call posted to a window that is gone.
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        fn();
-        return;
-    }
+    if (!app) return;
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 

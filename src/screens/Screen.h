@@ -31,7 +31,8 @@ public:
 
 // Calls to the GUI thread over the Qt event loop: a call on the GUI thread
 // runs at once; RunBlocking from another thread waits until the GUI thread
-// has run it; Post queues it behind the events already waiting.
+// has run it; Post queues it behind the events already waiting. Install it
+// (plat::SetGuiMarshaller) only while the application object exists.
 class TQtGuiMarshaller final : public plat::IGuiMarshaller {
 public:
     bool OnGuiThread() const override;

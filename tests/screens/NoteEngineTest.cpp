@@ -3,11 +3,14 @@
 // question as a POS command.
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <QtTest/QTest>
+#include <thread>
 #include <ostream>
 #include <vector>
 
 #include "CashPrcs.h"
+#include "CmdWindow.h"
 #include "POSStat.h"
 #include "Screen.h"
 #include "ScreensTestUtil.h"
@@ -104,6 +107,32 @@ TEST_F(NoteEngineTest, AQuestionLeavesStateAndGateAlone) {
     EXPECT_EQ(during, psConfirmClose);
     EXPECT_EQ(enter, 1);
     EXPECT_EQ(PosState, psConfirmClose);
+}
+
+TEST_F(NoteEngineTest, ANoteRaisedOnTheWatcherThreadIsShownByTheGuiThread) {
+    TQtGuiMarshaller gui;
+    plat::SetGuiMarshaller(&gui);
+    const QThread* guiThread = QThread::currentThread();
+    std::string shown;
+    bool onGui = false, gateOff = false, closed = false;
+    WhenModal([&](QWidget* d) {
+        if (QLabel* l = NoteLabel(d)) shown = l->text().toStdString();
+        onGui = QThread::currentThread() == guiThread;
+        gateOff = !CommandsEnabled;
+        QTest::mouseClick(NoteButton(d, "btnYes"), Qt::LeftButton);
+        closed = true;
+    });
+    // The watcher does not wait for the cashier.
+    std::thread([] {
+        plat::MarkWorkerThread(true);
+        ShowError("Ошибка загрузки файла employees.txt !");
+    }).join();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed && CommandsEnabled; }, 3000));
+    EXPECT_EQ(shown, "Ошибка загрузки файла employees.txt !");
+    EXPECT_TRUE(onGui);
+    EXPECT_TRUE(gateOff);
+    plat::SetGuiMarshaller(nullptr);
 }
 
 struct CloseCase {
