@@ -17,6 +17,9 @@ static_assert(std::is_same_v<decltype(&SendPosCommand), TPosCommandCallback>);
 namespace {
 
 std::unique_ptr<plat::TCommandWindow> PosWindowHandle;
+// Counts the windows made and destroyed: a posted command belongs to the window
+// it was posted to and is dropped once that window is gone.
+std::uint64_t PosWindowGeneration = 0;
 
 bool DefaultProcessor(std::uint32_t, const char*, std::int32_t) {
     CommandDone = true;
@@ -79,17 +82,23 @@ void PostPosCommand(std::uint32_t code, const char* text, std::int32_t length) {
     // by the time the message loop delivers it.
     auto copy = std::make_shared<std::string>(text ? text : "");
     const bool hasText = text != nullptr;
-    plat::GuiMarshaller().Post([code, copy, hasText, length] {
+    const std::uint64_t generation = PosWindowGeneration;
+    plat::GuiMarshaller().Post([code, copy, hasText, length, generation] {
+        if (generation != PosWindowGeneration) return;
         SendPosCommand(code, hasText ? copy->c_str() : nullptr, length);
     });
 }
 
 bool CreatePosWindow() {
     PosWindowHandle.reset();
+    ++PosWindowGeneration;
     PosWindowHandle = std::make_unique<plat::TCommandWindow>(PosWindowProc);
     return PosWindowHandle != nullptr;
 }
 
-void DestroyPosWindow() { PosWindowHandle.reset(); }
+void DestroyPosWindow() {
+    if (PosWindowHandle) ++PosWindowGeneration;
+    PosWindowHandle.reset();
+}
 
 bool PosWindowExists() { return PosWindowHandle != nullptr; }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "Cmds.h"
 
@@ -54,3 +55,18 @@ void SetPosCommandProcessor(TPosCommandProcessor processor);
 // user record a configured user. True ends the scan; a record that cannot be
 // used is named in an error note first.
 bool LoadConfigRecord(std::int32_t key, std::uint8_t type, const std::uint8_t* body, std::int32_t length);
+
+// Where the start-up finds its files: empty folders mean the real ones (the
+// executable's folder for the program's data, the current folder for "POS.dat").
+struct TStartupFolders {
+    std::string ProgramFolder;
+    std::string WorkFolder;
+};
+
+// The engine's start-up: creates every manager in its fixed order, loads the
+// configuration, starts the incoming-folder watcher, creates the command
+// window, opens the devices and enters psStart. False when the configuration
+// could not be loaded (the note is shown and the application asked to quit).
+bool CreateManagers(const TStartupFolders& folders = {});
+// The engine's shut-down, in its fixed order; safe after a failed start.
+void FreeManagers();

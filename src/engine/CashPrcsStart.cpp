@@ -1,14 +1,29 @@
-// The start-up side of the engine's entrance: the configuration records
-// handed to the device and user managers.
+// The start-up side of the engine's entrance: the managers created and freed
+// in their fixed order, and the configuration records handed to them.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Autorize.h"
+#include "Cash.h"
 #include "CashPrcs.h"
+#include "CashProc.h"
+#include "CfgMngr.h"
 #include "Cp1251.h"
 #include "DevMng.h"
+#include "DscntMng.h"
+#include "FilesLib.h"
+#include "HistrMng.h"
+#include "ItemsMng.h"
+#include "NetMan.h"
+#include "Notifier.h"
+#include "POSSet.h"
 #include "POSStat.h"
+#include "PosView.h"
+#include "Reports.h"
+#include "ScrCfg.h"
 #include "ShowNote.h"
+#include "unEmplMgr.h"
 
 namespace {
 constexpr std::int32_t kDevicePathSize = 260;
@@ -58,4 +73,78 @@ bool LoadConfigRecord(std::int32_t key, std::uint8_t type, const std::uint8_t* b
         ShowError("Недопустимый тип записи в файле конфигурации");
         return true;
     }
+}
+
+// --- start-up and shut-down ---
+
+namespace {
+template <class T> void FreeManager(T*& manager) {
+    delete manager;
+    // Cleared so that nothing reaches a freed manager through its variable.
+    manager = nullptr;
+}
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+}  // namespace
+
+bool CreateManagers(const TStartupFolders& folders) {
+    const std::string program = WithSlash(folders.ProgramFolder.empty() ? plat::ProgramFolder() : folders.ProgramFolder);
+    const std::string work = folders.WorkFolder.empty() ? std::string(".") : folders.WorkFolder;
+
+    PosUsers = new TUserManager(ReadBuiltInCodes(BuiltInCodesPath(program)));
+    PosConfig = new TConfigManager(program, work, *PosUsers);
+    PosDevices = new TDeviceManager(&SendPosCommand, program);
+    PosBroadcastHook = &BroadcastToPosDevices;
+    PosItems = new TItemsManager(program);
+    PosItems->QuantityCallback = &SetLineQuantity;
+    PosItems->SumCallback = &SetLineSum;
+    PosDiscounts = new TDiscontManager(program);
+    PosHistory = new THistoryManager(program);
+    PosEmployees = new TEmployeesManager(program);
+    PosNet = new TNetManager(program);
+    PosScreenLayout = new TScreenManager(program);
+
+    if (!PosConfig->LoadConfig(&LoadConfigRecord)) {
+        ShowError("В результате ошибки при загрузке конфигурации дальнейшая работа невозможна.");
+        PosView().Quit();
+        return false;
+    }
+
+    PosWatcher = new TNotifyThread(
+        std::vector<TNotifyObject*>{PosItems, PosDiscounts, PosConfig, PosScreenLayout, PosEmployees});
+    PosWatcher->SetReportHook([] {
+        if (PosHistory) WriteInterimReport(*PosHistory);
+    });
+    const char* incoming = PosSettings.IncomingFolder;
+    PosWatcher->SetFolder(plat::Cp1251ToUtf8(std::string(incoming, strnlen(incoming, sizeof PosSettings.IncomingFolder))));
+
+    CreatePosWindow();
+    SetPosCommandProcessor(&ProcessPosCommand);
+    PosDevices->OpenAll();
+    SetPosState(psStart);
+
+    if (PosConfig->NewFile()) {
+        // The administrator logs in at once so that the settings can be made.
+        const char* code = PosUsers->AdministratorCode();
+        PostPosCommand(pcEnter, code, static_cast<std::int32_t>(std::strlen(code)));
+    }
+    return true;
+}
+
+void FreeManagers() {
+    DestroyPosWindow();
+    FreeManager(PosWatcher);
+    FreeManager(PosScreenLayout);
+    FreeManager(PosNet);
+    FreeManager(PosHistory);
+    FreeManager(PosDiscounts);
+    FreeManager(PosItems);
+    FreeManager(PosDevices);
+    PosBroadcastHook = nullptr;
+    FreeManager(PosConfig);
+    FreeManager(PosUsers);
+    FreeManager(PosEmployees);
 }
