@@ -1,0 +1,157 @@
+#include "StForm8.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+
+#include "NumForm8.h"
+#include "PosView.h"
+#include "kvar_versioninfo_lib.h"
+
+TStartForm800* StartForm800 = nullptr;
+
+const TStartGeometry StartGeometry800 = {
+    /*Client*/ {792, 573},
+    /*LabelFontHeight*/ 27,
+    /*Label8Pos*/ {40, 528},
+    /*Label8FontHeight*/ 19,
+    /*Image1*/ {472, 16, 289, 129},
+    /*btnAutorize*/ {555, 464, 201, 41},
+    /*btnExit*/ {35, 464, 201, 41},
+    /*ButtonFontHeight*/ 24,
+};
+
+namespace {
+constexpr int kLabel8Width = 506;
+
+QFont MonoFont(int pixels, bool bold) {
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QPoint& pos, const QFont& font) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->move(pos);
+    label->adjustSize();
+    return label;
+}
+
+// The picture of the form: the program's name on a blue band.
+QPixmap StartPicture(const QSize& size) {
+    QPixmap pixmap(size);
+    QPainter painter(&pixmap);
+    QLinearGradient band(0, 0, 0, size.height());
+    band.setColorAt(0, QColor(0, 48, 120));
+    band.setColorAt(1, QColor(0, 120, 200));
+    painter.fillRect(pixmap.rect(), band);
+    painter.setPen(Qt::white);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(size.height() / 3);
+    f.setBold(true);
+    painter.setFont(f);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("TORVANE"));
+    return pixmap;
+}
+}  // namespace
+
+QEvent::Type TAppMessageFilter::WindowPosChangingEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool TAppMessageFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event && TStartForm800::AppMessageFilter(*event)) return true;
+    return QObject::eventFilter(watched, event);
+}
+
+TStartForm800::TStartForm800(QWidget* parent) : TStartForm800(StartGeometry800, parent) {}
+
+TStartForm800::TStartForm800(const TStartGeometry& geometry, QWidget* parent)
+    : QWidget(parent), FGeometry(geometry) {
+    setObjectName(QStringLiteral("StartForm800"));
+    setWindowTitle(QStringLiteral("POS Terminal"));
+    // Dialog border without border icons.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(MonoFont(24, false));
+    resize(FGeometry.Client);
+    setWindowState(Qt::WindowMaximized);
+
+    const QFont labelFont = MonoFont(FGeometry.LabelFontHeight, true);
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("\"Кассовый терминал\""), {40, 16}, labelFont);
+    Label5 = MakeLabel(this, "Label5", QStringLiteral("версия"), {96, 48}, labelFont);
+    lblVersion = MakeLabel(this, "lblVersion", QStringLiteral("1.00"), {208, 48}, labelFont);
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("разработчик:"), {8, 136}, labelFont);
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("ЗАО \"Вельтран\""), {40, 168}, labelFont);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(FGeometry.Image1);
+    Image1->setScaledContents(true);
+    Image1->setPixmap(StartPicture(FGeometry.Image1.size()));
+
+    Label8 = MakeLabel(this, "Label8", QStringLiteral("Для продолжения работы пройдите авторизацию..."),
+                       FGeometry.Label8Pos, MonoFont(FGeometry.Label8FontHeight, false));
+    Label8->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    Label8->setGeometry(FGeometry.Label8Pos.x(), FGeometry.Label8Pos.y(), kLabel8Width, Label8->height());
+
+    const QFont buttonFont = MonoFont(FGeometry.ButtonFontHeight, true);
+    btnAutorize = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Авторизация"), this);
+    btnAutorize->setObjectName(QStringLiteral("btnAutorize"));
+    btnAutorize->setFont(buttonFont);
+    btnAutorize->setGeometry(FGeometry.btnAutorize);
+    btnAutorize->setAutoDefault(false);
+    connect(btnAutorize, &QPushButton::clicked, this, [this] { btnAutorizeClick(); });
+
+    btnExit = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Выход"), this);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit->setFont(buttonFont);
+    btnExit->setGeometry(FGeometry.btnExit);
+    btnExit->setAutoDefault(false);
+    connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
+
+    FormCreate();
+}
+
+TStartForm800::~TStartForm800() {
+    if (FMessageFilter && qApp) qApp->removeEventFilter(FMessageFilter.get());
+    if (StartForm800 == this) StartForm800 = nullptr;
+}
+
+void TStartForm800::FormCreate() {
+    FMessageFilter = std::make_unique<TAppMessageFilter>();
+    if (qApp) qApp->installEventFilter(FMessageFilter.get());
+    // The version text does not depend on the managers, so the form sets it
+    // itself as soon as it exists.
+    lblVersion->setText(QString::fromStdString(GetVersionString()));
+    lblVersion->adjustSize();
+}
+
+bool TStartForm800::AppMessageFilter(const QEvent& event) {
+    return event.type() == TAppMessageFilter::WindowPosChangingEvent();
+}
+
+void TStartForm800::btnAutorizeClick() {
+    btnAutorize->setEnabled(false);
+    // The password reaches the engine as pcEnter once the keypad has closed.
+    ShowNumInput(nikPassword, true);
+    btnAutorize->setEnabled(true);
+}
+
+void TStartForm800::btnExitClick() { close(); }
+
+void TStartForm800::closeEvent(QCloseEvent* event) {
+    event->accept();
+    PosView().Quit();
+}
