@@ -1,11 +1,13 @@
 // The view layer on its own: line texts, the receipt list's insert, replace
 // and delete rules driven call by call as the engine makes them, selection,
 // scrolling, form switching and the return form's refund lines.
+#include <clocale>
 #include <cstring>
 #include <memory>
 
 #include "CashPrcs.h"
 #include "Cp1251.h"
+#include "Locale.h"
 #include "LongCheck.h"
 #include "POSStat.h"
 #include "RecordingView.h"
@@ -97,6 +99,26 @@ TEST(ViewTexts, MoneyKeepsWholeKopecksAndGrowsPastItsField) {
     EXPECT_EQ(FormatQuantity(Rub(10)), "10");
     EXPECT_EQ(FormatQuantity(Rub(-0.25)), "-0.25");
     EXPECT_EQ(kDashes57, kHeaderSeparator);
+}
+
+// The regional decimal separator reaches every money and quantity field.
+TEST(ViewTexts, RegionalCommaWhereTheLocaleHasOne) {
+    const char* found = nullptr;
+    for (const char* n : {"ru_RU.UTF-8", "ru_RU.utf8", "ru_RU.CP1251", "ru_RU"})
+        if (std::setlocale(LC_NUMERIC, n)) {
+            found = n;
+            break;
+        }
+    if (!found) GTEST_SKIP() << "no Russian locale installed";
+    plat::ReloadLocale();
+    const std::string half = FormatGoodsLine(Goods("Сок яблочный осветлённый", Rub(0.5)));
+    const std::string total = FormatPartTotal(Rub(190.5));
+    const std::string discount = FormatDiscount(Rub(5), Rub(10));
+    std::setlocale(LC_NUMERIC, "C");
+    plat::ReloadLocale();
+    EXPECT_EQ(half, "Сок яблочный осв x 0,5");
+    EXPECT_EQ(total, "      ИТОГ:     190,50");
+    EXPECT_EQ(discount, "СКИДКА  5,00%:  -10,00");
 }
 
 TEST(ViewTexts, HeaderLine) {
