@@ -1,0 +1,24 @@
+// The keypad's tests run inside one widget application on the offscreen
+// platform, so they need no display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+
+namespace {
+// The offscreen platform keeps a widget's mask but cannot apply it to a
+// window, and says so for every rounded key; that one notice is dropped.
+QtMessageHandler gDefaultHandler = nullptr;
+void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QStringLiteral("does not support setting window masks"))) return;
+    if (gDefaultHandler) gDefaultHandler(type, context, message);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    gDefaultHandler = qInstallMessageHandler(FilterMessages);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
