@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "Autorize.h"
@@ -26,6 +25,7 @@
 #include "POSStat.h"
 #include "RoundedPanel.h"
 #include "SalesDoc.h"
+#include "ScreenView.h"
 #include "SessnMng.h"
 #include "ShowNote.h"
 #include "unEmplMgr.h"
@@ -525,7 +525,13 @@ std::string TCashierForm800::ControlText(const std::string& name) const {
     return {};
 }
 
-void TCashierForm800::RepaintNow() { repaint(); }
+void TCashierForm800::RepaintNow(const std::string& name) {
+    if (name.empty()) {
+        repaint();
+        return;
+    }
+    if (QWidget* w = findChild<QWidget*>(QString::fromStdString(name))) w->repaint();
+}
 
 // ---- sections -----------------------------------------------------------------
 
@@ -610,11 +616,7 @@ void TCashierForm800::FormShow() {
     SelectSection(ScreenSections, 0);
 
     const std::string user = PosUsers ? plat::Cp1251ToUtf8(PosUsers->CurrentUserName()) : std::string();
-    char header[160];
-    std::snprintf(header, sizeof header, "Касса %2.2u смена %5.5u   кассир %s",
-                  static_cast<unsigned>(PosShift.DeskNumber), static_cast<unsigned>(PosShift.ShiftNumber),
-                  user.c_str());
-    Panel8->setText(QString::fromUtf8(header));
+    Panel8->setText(QString::fromStdString(FormatHeaderLine(PosShift.DeskNumber, PosShift.ShiftNumber, user)));
 }
 
 void TCashierForm800::SectionClick(TSectionTab* sender) { SelectSection(ScreenSections, sender->Tag + FirstSection); }

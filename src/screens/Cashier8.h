@@ -178,8 +178,8 @@ public:
     // false for a name the form does not have.
     bool SetControlText(const std::string& name, const std::string& text);
     std::string ControlText(const std::string& name) const;
-    // Repaints the whole form at once.
-    void RepaintNow();
+    // Repaints a component by name at once; an empty name repaints the whole form.
+    void RepaintNow(const std::string& name = {});
 
     TCashierHooks Hooks;
 

@@ -133,4 +133,6 @@ TEST_F(ReceiptListTest, StatusAndHeaderLinesAreWrittenByName) {
     EXPECT_FALSE(Form->SetControlText("NoSuchLabel", "x"));
     EXPECT_EQ(Form->ControlText("NoSuchLabel"), "");
     Form->RepaintNow();
+    Form->RepaintNow("StatusLabel");
+    Form->RepaintNow("NoSuchLabel");
 }

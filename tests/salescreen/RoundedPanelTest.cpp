@@ -1,4 +1,6 @@
 // The rounded touch button: its region, pressed position and press look.
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include "SaleScreenFixture.h"
@@ -97,4 +99,26 @@ TEST(RoundedPanelTest, ClickComesOnAReleaseInsideBeforeTheReleaseHandler) {
     p.setEnabled(false);
     QTest::mouseClick(&p, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     EXPECT_TRUE(events.empty());
+}
+
+// The replayed click: a fresh press and release where the cursor is, once
+// the left button is up, and never sooner than 30 ms.
+TEST(ClickReplayTest, ClicksTheControlUnderTheCursor) {
+    QWidget window;
+    window.setGeometry(100, 100, 200, 200);
+    TRoundedPanel p(&window);
+    p.setGeometry(20, 20, 80, 60);
+    int clicks = 0;
+    p.OnClick = [&](TRoundedPanel*) { ++clicks; };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCursor::setPos(p.mapToGlobal(QPoint(40, 30)));
+    if (QCursor::pos() != p.mapToGlobal(QPoint(40, 30))) GTEST_SKIP() << "the platform does not move the cursor";
+    QElapsedTimer clock;
+    clock.start();
+    ReplayClickAtCursor();
+    EXPECT_EQ(clicks, 0);
+    for (int i = 0; i < 100 && clicks == 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_GE(clock.elapsed(), 30);
 }
