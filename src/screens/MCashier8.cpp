@@ -247,13 +247,17 @@ void TTableGrid::SetRow(int row) {
     }
 }
 
+// Rows scroll one whole row at a time, so the scroll position is the first
+// shown row; the layout is brought up to date first so that it is exact at once.
 int TTableGrid::TopRow() const {
-    const int r = FTable.rowAt(0);
-    return r < 0 ? 1 : r + 1;
+    FTable.doItemsLayout();
+    return FTable.verticalScrollBar()->value() + 1;
 }
 
 void TTableGrid::SetTopRow(int row) {
-    if (row >= 1 && row < RowCount()) FTable.verticalScrollBar()->setValue(row - 1);
+    if (row < 1 || row >= RowCount()) return;
+    FTable.doItemsLayout();
+    FTable.verticalScrollBar()->setValue(row - 1);
 }
 
 void TTableGrid::ClearCells() {
