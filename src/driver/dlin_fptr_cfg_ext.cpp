@@ -32,6 +32,12 @@ std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 constexpr int kDigitsTag = -1;
 const char* const kTag = "tag";
 
+// Each edit's longest text. It is applied after the digit filter, to typed
+// and to set texts alike, so the edits' own length limit stays off: that one
+// would cut a set text before the filter ran.
+const char* const kLimit = "limit";
+int LimitOf(const QLineEdit* edit) { return edit->property(kLimit).toInt(); }
+
 // Main form geometry.
 constexpr int kFormWidth = 505;
 constexpr int kEditHeight = 21;
@@ -108,7 +114,8 @@ TFPtrCfgFormEx::TFPtrCfgFormEx(QWidget* parent) : QDialog(parent) {
     auto block = [&](const char* name, const char* caption, const char* note, int noteLines) {
         auto* box = new QCheckBox(QString::fromUtf8(caption), this);
         box->setObjectName(name);
-        box->setGeometry(left, y, boxWidth, 20);
+        // As wide as its caption, so a click beside the caption does not miss it.
+        box->setGeometry(left, y, std::min(box->sizeHint().width(), boxWidth), 20);
         QLabel* label = MakeLabel(this, note, noteLeft, y + 20, width - noteLeft - left, 17 * noteLines, true);
         y += 20 + 17 * noteLines + 10;
         return std::pair{box, label};
@@ -197,7 +204,7 @@ TFPtrCfgForm::TFPtrCfgForm(TFPtrSettings* block, std::vector<std::string> ports,
     PassEdit = new QLineEdit(this);
     PassEdit->setObjectName("PassEdit");
     PassEdit->setGeometry(kFieldLeft, 42, 110, kEditHeight);
-    PassEdit->setMaxLength(kPasswordLength);
+    PassEdit->setProperty(kLimit, kPasswordLength);
     PassEdit->setEchoMode(QLineEdit::Password);
     PassEdit->setProperty(kTag, kDigitsTag);
 
@@ -205,7 +212,7 @@ TFPtrCfgForm::TFPtrCfgForm(TFPtrSettings* block, std::vector<std::string> ports,
     NPOSEdit = new QLineEdit(this);
     NPOSEdit->setObjectName("NPOSEdit");
     NPOSEdit->setGeometry(kFieldLeft, 70, 40, kEditHeight);
-    NPOSEdit->setMaxLength(kDeskDigits);
+    NPOSEdit->setProperty(kLimit, kDeskDigits);
     NPOSEdit->setProperty(kTag, kDigitsTag);
 
     OkButton = MakeButton(this, "OkButton", "OK", kButtonLeft, 12, kButtonWidth);
@@ -231,7 +238,7 @@ TFPtrCfgForm::TFPtrCfgForm(TFPtrSettings* block, std::vector<std::string> ports,
         auto* edit = new QLineEdit(this);
         edit->setObjectName(i == 0 ? QStringLiteral("HeaderEdit") : QStringLiteral("HeaderEdit%1").arg(i + 1));
         edit->setGeometry(kRowLeft, top, kRowWidth, kEditHeight);
-        edit->setMaxLength(kHeaderTextMax);
+        edit->setProperty(kLimit, kHeaderTextMax);
         edit->setProperty(kTag, i);
         auto* box = new QCheckBox(this);
         box->setObjectName(i == 0 ? QStringLiteral("HeaderCheckBox") : QStringLiteral("HeaderCheckBox%1").arg(i + 1));
@@ -303,6 +310,8 @@ TFPtrCfgValues TFPtrCfgForm::Values() const {
     return v;
 }
 
+int TFPtrCfgForm::MaxLength(const QLineEdit* edit) { return LimitOf(edit); }
+
 void TFPtrCfgForm::ValidateSettings() {
     if (!OkButton || !StatusBar) return;
     OkButton->setEnabled(false);
@@ -325,7 +334,7 @@ void TFPtrCfgForm::EditChange(QLineEdit* edit) {
         kept += text[i];
         if (i < cursor) ++cursorKept;
     }
-    if (edit->maxLength() >= 0 && kept.size() > edit->maxLength()) kept.truncate(edit->maxLength());
+    if (kept.size() > LimitOf(edit)) kept.truncate(LimitOf(edit));
     if (kept != text) {
         edit->setText(kept);  // comes back here once with nothing left to change
         edit->setCursorPosition(std::min(cursorKept, static_cast<int>(kept.size())));
@@ -341,9 +350,8 @@ void TFPtrCfgForm::CheckBoxClick(int row) {
     QFont font = edit->font();
     font.setBold(bold);
     edit->setFont(font);
-    const int max = static_cast<int>(HeaderRowMax(bold));
-    if (edit->text().size() > max) edit->setText(edit->text().left(max));
-    edit->setMaxLength(max);
+    edit->setProperty(kLimit, static_cast<int>(HeaderRowMax(bold)));
+    EditChange(edit);
 }
 
 void TFPtrCfgForm::OkButtonClick() {

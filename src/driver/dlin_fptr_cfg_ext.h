@@ -67,11 +67,17 @@ public:
 
     TFPtrCfgValues Values() const;
 
+    // Longest text of an edit: 6 for the password, 2 for the desk, 34 or 17 for a header row.
+    static int MaxLength(const QLineEdit* edit);
+
     void ValidateSettings();
     void EditChange(QLineEdit* edit);
     void CheckBoxClick(int row);
     void OkButtonClick();
     void OpenExtDlgButtonClick();
+    // With a keyboard callback and an edit focused: the callback's text
+    // (Windows-1251, as every text across the driver's boundary) replaces
+    // the edit's text, which then passes the edit's filter.
     void bScrKbdClick();
 
 protected:

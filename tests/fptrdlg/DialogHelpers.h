@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -26,3 +28,6 @@ inline void WhenModal(const QString& name, std::function<void(QWidget*)> action,
         if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
     });
 }
+
+// Clicks a check box on its indicator, where a click always counts.
+inline void ClickBox(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
