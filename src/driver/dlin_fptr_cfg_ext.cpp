@@ -39,13 +39,13 @@ const char* const kLimit = "limit";
 int LimitOf(const QLineEdit* edit) { return edit->property(kLimit).toInt(); }
 
 // Main form geometry.
-constexpr int kFormWidth = 505;
+constexpr int kFormWidth = 515;
 constexpr int kEditHeight = 21;
 constexpr int kRowGap = 2;
 constexpr int kLabelLeft = 72;
-constexpr int kFieldLeft = 230;
+constexpr int kFieldLeft = 250;
 constexpr int kButtonLeft = 385;
-constexpr int kButtonWidth = 110;
+constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 25;
 constexpr int kBevelLeft = 8;
 constexpr int kBevelTop = 104;
@@ -111,31 +111,34 @@ TFPtrCfgFormEx::TFPtrCfgFormEx(QWidget* parent) : QDialog(parent) {
     SessionTimeLimitComboBox->setCurrentIndex(kShiftHoursMax - 1);
 
     int y = 48;
-    auto block = [&](const char* name, const char* caption, const char* note, int noteLines) {
+    // A check box and its note below it, wrapped to as many lines as it needs.
+    auto block = [&](const char* name, const char* caption, const char* note) {
         auto* box = new QCheckBox(QString::fromUtf8(caption), this);
         box->setObjectName(name);
         // As wide as its caption, so a click beside the caption does not miss it.
         box->setGeometry(left, y, std::min(box->sizeHint().width(), boxWidth), 20);
-        QLabel* label = MakeLabel(this, note, noteLeft, y + 20, width - noteLeft - left, 17 * noteLines, true);
-        y += 20 + 17 * noteLines + 10;
+        const int noteWidth = width - noteLeft - left;
+        QLabel* label = MakeLabel(this, note, noteLeft, y + 20, noteWidth, 17, true);
+        label->resize(noteWidth, std::max(17, label->heightForWidth(noteWidth)));
+        y += 20 + label->height() + 10;
         return std::pair{box, label};
     };
     PrintQuantityCheckBox = block("PrintQuantityCheckBox", "Всегда печатать на чеке количество товара",
                                   "(в противном случае количество будет печататься только если оно не равно "
-                                  "единице).", 1).first;
+                                  "единице).").first;
     ForcedZCheckBox = block("ForcedZCheckBox", "Посылать команду печати сменного отчета при закрытии смены",
-                            "(в противном случае печатать сменный отчет или нет будет решать сам регистратор).",
-                            1).first;
+                            "(в противном случае печатать сменный отчет или нет будет решать сам регистратор).")
+                          .first;
     CompletePartingCheckBox = block("CompletePartingCheckBox", "Отрезать чек полностью",
                                     "(в противном случае будут \"надрезаться\" края ленты и чек придется "
-                                    "\"отрывать\").", 1).first;
+                                    "\"отрывать\").").first;
     PrintPriceCheckBox = block("PrintPriceCheckBox",
                                "Печатать округленное значение цены товарной позиции с учетом скидки/наценки,",
                                "в противном случае информация о скидках/наценках будет печататься отдельно (при "
-                               "условии, что версия микропрограммы Вашего ФР не ниже 3.00 !!!).", 2).first;
+                               "условии, что версия микропрограммы Вашего ФР не ниже 3.00 !!!).").first;
     auto detailed = block("DetailedDiscountCheckBox",
                           "Печатать информацию о скидках/наценках для каждой товарной позиции чека",
-                          "(в противном случае будет напечатана только общая сумма скидки/наценки).", 1);
+                          "(в противном случае будет напечатана только общая сумма скидки/наценки).");
     DetailedDiscountCheckBox = detailed.first;
     DetailedDiscountInfoLabel = detailed.second;
     DetailedDiscountInfoLabel->setObjectName("DetailedDiscountInfoLabel");
@@ -194,13 +197,13 @@ TFPtrCfgForm::TFPtrCfgForm(TFPtrSettings* block, std::vector<std::string> ports,
     Image->setGeometry(12, 12, 48, 48);
     Image->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
 
-    MakeLabel(this, "Последовательный/порт", kLabelLeft, 16, 150, 17);
+    MakeLabel(this, "Последовательный/порт", kLabelLeft, 16, kFieldLeft - kLabelLeft - 4, 17);
     PortComboBox = new QComboBox(this);
     PortComboBox->setObjectName("PortComboBox");
     PortComboBox->setGeometry(kFieldLeft, 14, 110, 22);
     for (const std::string& p : Ports) PortComboBox->addItem(Q(p));
 
-    MakeLabel(this, "Пароль управления", kLabelLeft, 44, 150, 17);
+    MakeLabel(this, "Пароль управления", kLabelLeft, 44, kFieldLeft - kLabelLeft - 4, 17);
     PassEdit = new QLineEdit(this);
     PassEdit->setObjectName("PassEdit");
     PassEdit->setGeometry(kFieldLeft, 42, 110, kEditHeight);
@@ -208,7 +211,7 @@ TFPtrCfgForm::TFPtrCfgForm(TFPtrSettings* block, std::vector<std::string> ports,
     PassEdit->setEchoMode(QLineEdit::Password);
     PassEdit->setProperty(kTag, kDigitsTag);
 
-    MakeLabel(this, "№ кассы", kLabelLeft, 72, 150, 17);
+    MakeLabel(this, "№ кассы", kLabelLeft, 72, kFieldLeft - kLabelLeft - 4, 17);
     NPOSEdit = new QLineEdit(this);
     NPOSEdit->setObjectName("NPOSEdit");
     NPOSEdit->setGeometry(kFieldLeft, 70, 40, kEditHeight);
