@@ -156,6 +156,7 @@ TEST_F(ViewerTest, MissingShiftFailsAndClearsTheLowerLabels) {
 
 // A shift file cut at every byte: it is reported or read, never past its end.
 TEST_F(ViewerTest, DamagedShiftFileIsReported) {
+    int shownCuts = 0, failedCuts = 0;
     const TBytes whole = ReadBytes(Sessions("s0070001.dat"));
     const std::size_t firstDoc = kShiftRecordSize + kUserBlockHeaderSize;
     for (std::size_t cut = kShiftRecordSize; cut < whole.size(); ++cut) {
@@ -164,6 +165,7 @@ TEST_F(ViewerTest, DamagedShiftFileIsReported) {
         View.Notes.clear();
         ASSERT_TRUE(BrowseArchive(7, 0, 0));
         const bool shown = BrowseArchive(7, 1, 0);
+        (shown ? shownCuts : failedCuts)++;
         // An open user block ends with the file: documents cut inside it are
         // damaged unless the cut falls between two of them.
         if (!shown) {
@@ -179,6 +181,9 @@ TEST_F(ViewerTest, DamagedShiftFileIsReported) {
             }
         }
     }
+    // Cuts between documents read as a shorter shift; every other cut is damage.
+    EXPECT_EQ(shownCuts, 4);
+    EXPECT_GT(failedCuts, 0);
 }
 
 TEST_F(ViewerTest, DamagedReceiptIsReportedOnItsLines) {
