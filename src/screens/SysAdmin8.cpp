@@ -880,15 +880,12 @@ void TSysAdminForm800::btnApplyUserClick() {
         TUserRecord* stored = PosUsers->FindUserByNumber(AdminUserRecord.UserNumber);
         if (stored && PosConfig->UpdateUserRecord(AdminUserRecord)) *stored = AdminUserRecord;
     } else {
-        AdminUserRecord.ConfigOffset = 0;
+        // The new configured user is numbered in this desk's block: the number
+        // a changed users-file user brings along must not count in that.
+        AdminUserRecord.UserNumber = 0;
         TUserRecord* copy = PosUsers->AddUser(AdminUserRecord);
         if (copy) {
             if (PosConfig->AddUserRecord(*copy) != 0) {
-                // The shown record is now the stored user, so that a later
-                // change rewrites it instead of adding it once more.
-                AdminUserRecord = *copy;
-                FSelectedOriginal = *copy;
-                FSelectedFromText = false;
                 FLoadingUsers = true;
                 lbxUsers->addItem(FieldText(copy->Name, sizeof copy->Name));
                 lbxUsers->setCurrentRow(lbxUsers->count() - 1);
