@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -508,7 +509,12 @@ bool TSysAdminForm800::event(QEvent* e) {
 }
 
 bool TSysAdminForm800::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::FocusOut) {
+    // Leaving an edit counts, not the form losing the focus to a note or another window.
+    const auto leaves = [e] {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    };
+    if (e->type() == QEvent::FocusOut && leaves()) {
         for (QLineEdit* edit : FLimitEdits) {
             if (watched == edit && !FCheckingLimit && isVisible()) {
                 edtMinInputQuantityExit(edit);
