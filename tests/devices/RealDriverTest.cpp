@@ -2,11 +2,7 @@
 // driven over a pseudo-terminal against the registrar simulator.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,24 +11,18 @@
 #include "CfgMngr.h"
 #include "DevMng.h"
 #include "POSStat.h"
+#include "RealDriverEnv.h"
 #include "RecordingView.h"
-#include "RegSimPty.h"
-#include "../platform/TempDir.h"
 
 namespace {
 
 std::uint8_t HostCallback(std::uint32_t, const char*, std::int32_t) { return 1; }
 
 TEST(RealDriver, LoadedFromADeviceRecordOpensQueriesStatusAndCloses) {
-    TRegSimPty sim;
+    TRealDriverEnv sim({}, "real-driver");
     std::string error;
     ASSERT_TRUE(sim.Start(error)) << error;
-
-    TTempDir dir;
-    namespace fs = std::filesystem;
-    const std::string lib = dir / "libZelta240MK.so";
-    fs::copy_file(ZELTA_LIBRARY, lib);
-    std::ofstream(dir / "Zelta240MK.ini") << "COM1=" << sim.SlavePath() << "\n";
+    const std::string lib = sim.Library();
 
     ResetPosStat();
     TRecordingView view;
@@ -43,7 +33,7 @@ TEST(RealDriver, LoadedFromADeviceRecordOpensQueriesStatusAndCloses) {
     {
         // A configuration written on Windows names the driver as a .dll in the
         // program folder; the stored settings are the driver's own defaults.
-        TConfigManager config(dir.path(), dir.path(), users);
+        TConfigManager config(sim.Folder(), sim.Folder(), users);
         TDeviceManager probe(&HostCallback);
         TDevice* d = probe.AddDevice(lib);
         ASSERT_NE(d, nullptr) << "the driver did not load";
@@ -51,9 +41,9 @@ TEST(RealDriver, LoadedFromADeviceRecordOpensQueriesStatusAndCloses) {
         EXPECT_TRUE(d->Required());
         ASSERT_NE(config.AppendDeviceRecord("C:\\POS\\Zelta240MK.dll", d->Settings()), 0);
     }
-    TDeviceManager loaded(&HostCallback, dir.path() + "/");
+    TDeviceManager loaded(&HostCallback, sim.Folder() + "/");
     PosDevices = &loaded;
-    TConfigManager config(dir.path(), dir.path(), users);
+    TConfigManager config(sim.Folder(), sim.Folder(), users);
     view.Notes.clear();
     ASSERT_TRUE(config.LoadConfig(&LoadConfigRecord));
     EXPECT_TRUE(view.NoteTexts(nkError).empty());

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,15 +21,14 @@
 #include "LongCheck.h"
 #include "POSSet.h"
 #include "POSStat.h"
+#include "RealDriverEnv.h"
 #include "RecordingView.h"
-#include "RegSimPty.h"
 #include "SalesDoc.h"
 #include "SessnMng.h"
 #include "ShowNote.h"
+#include "StoredDocuments.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr TMoney Rub(double r) { return static_cast<TMoney>(r * 10000.0 + (r >= 0 ? 0.5 : -0.5)); }
 
@@ -41,20 +39,6 @@ std::string CatalogLine(const std::string& code, const std::string& name, const 
     std::string p = std::string(15, ' ') + price;
     return line + p.substr(p.size() - 15) + "\r\n";
 }
-
-class TTempFolder {
-public:
-    TTempFolder() {
-        std::string tmpl = fs::temp_directory_path().string() + "/torvane-proc-e2e-XXXXXX";
-        char* made = ::mkdtemp(tmpl.data());
-        Path = made ? made : "";
-    }
-    ~TTempFolder() {
-        std::error_code ec;
-        if (!Path.empty()) fs::remove_all(Path, ec);
-    }
-    std::string Path;
-};
 
 // The view layer's part in a sale: the closing question on entering psConfirmClose.
 class TSaleScreen : public TRecordingView {
@@ -69,21 +53,13 @@ bool Send(std::uint32_t code, const std::string& text = {}) {
     return SendPosCommand(code, text.empty() ? nullptr : text.c_str(), static_cast<std::int32_t>(text.size()));
 }
 
-bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
 TEST(ProcessorEndToEnd, CashierSellsByCodesAndPaysCashWithChangeOnTheSimulator) {
     TRegSimOptions options;
     options.CloseOnFullPayment = true;
-    TRegSimPty sim(options);
+    TRealDriverEnv sim(options, "proc-e2e");
     std::string error;
     ASSERT_TRUE(sim.Start(error)) << error;
-    TTempFolder dir;
-    const std::string lib = dir.Path + "/libZelta240MK.so";
-    fs::copy_file(ZELTA_LIBRARY, lib);
-    std::ofstream(dir.Path + "/Zelta240MK.ini") << "COM1=" << sim.SlavePath() << "\n";
-    std::ofstream(dir.Path + "/X20240101_120000.dat")
+    std::ofstream(sim.Folder() + "/X20240101_120000.dat")
         << CatalogLine("4600000000017", "Bread", "12.50") << CatalogLine("4600000000024", "Milk", "58.90");
 
     ResetPosStat();
@@ -95,11 +71,9 @@ TEST(ProcessorEndToEnd, CashierSellsByCodesAndPaysCashWithChangeOnTheSimulator) 
     TSaleScreen view;
 
     TDeviceManager devices(&SendPosCommand);
-    ASSERT_NE(devices.AddDevice(lib), nullptr);
-    devices.OpenAll();
-    ASSERT_TRUE(devices.Device(0)->Opened());
+    ASSERT_TRUE(sim.LoadInto(devices));
     PosDevices = &devices;
-    THistoryManager history(dir.Path);
+    THistoryManager history(sim.Folder());
     PosHistory = &history;
     TUserManager users;
     TUserRecord cashier{};
@@ -111,16 +85,12 @@ TEST(ProcessorEndToEnd, CashierSellsByCodesAndPaysCashWithChangeOnTheSimulator) 
     cashier.UserNumber = 12;
     users.AddUser(cashier);
     PosUsers = &users;
-    TItemsManager items(dir.Path);
+    TItemsManager items(sim.Folder());
     ASSERT_TRUE(items.Loaded());
     PosItems = &items;
 
     // The shift as the senior cashier opened it.
-    TRegistrarStatus status{};
-    ASSERT_TRUE(devices.SendCommand(dcGetStatus, &status, sizeof status));
-    ASSERT_TRUE(history.NewShift(PosSettings.DeskNumber, status));
-    PosShift = history.Header;
-    ASSERT_TRUE(devices.SendCommand(dcOpenShift, &PosShift, sizeof PosShift));
+    ASSERT_TRUE(OpenRegistrarShift(devices, history));
 
     ASSERT_TRUE(CreatePosWindow());
     SetPosCommandProcessor(&ProcessPosCommand);
@@ -152,24 +122,14 @@ TEST(ProcessorEndToEnd, CashierSellsByCodesAndPaysCashWithChangeOnTheSimulator) 
     auto sale = std::find(journal.begin(), journal.end(), "==== ПРОДАЖА ====");
     ASSERT_NE(sale, journal.end());
     const std::vector<std::string> receipt(sale, journal.end());
-    EXPECT_TRUE(Contains(receipt, "Bread"));
-    EXPECT_TRUE(Contains(receipt, "Milk"));
-    EXPECT_TRUE(Contains(receipt, "ИТОГ 130.30"));
-    EXPECT_TRUE(Contains(receipt, "СДАЧА 69.70"));
+    EXPECT_TRUE(JournalHas(receipt, "Bread"));
+    EXPECT_TRUE(JournalHas(receipt, "Milk"));
+    EXPECT_TRUE(JournalHas(receipt, "ИТОГ 130.30"));
+    EXPECT_TRUE(JournalHas(receipt, "СДАЧА 69.70"));
 
     // The shift file holds the same receipt, stored once.
-    TSessionManager reader;
-    ASSERT_TRUE(reader.OpenShiftFile(history.FileName(), faReadOnly));
     std::vector<TStoredDocument> docs;
-    reader.EnumUsers([&](TSessionManager& m) {
-        m.EnumDocuments([&](TSessionManager& d) {
-            TStoredDocument sd;
-            EXPECT_TRUE(d.ReadDocument(sd));
-            docs.push_back(sd);
-            return false;
-        });
-        return false;
-    });
+    ASSERT_TRUE(ReadStoredDocuments(history.FileName(), docs));
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_EQ(docs[0].Header.Sum, total);
     EXPECT_EQ(docs[0].Header.Change, Rub(200) - total);

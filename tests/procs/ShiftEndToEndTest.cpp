@@ -4,7 +4,6 @@
 // with its Z report; the shift file, the simulator's state and its journal
 // must tell the same shift.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,9 +23,10 @@
 #include "LongCheck.h"
 #include "POSSet.h"
 #include "POSStat.h"
+#include "RealDriverEnv.h"
 #include "RecordingView.h"
-#include "RegSimPty.h"
 #include "SessnMng.h"
+#include "StoredDocuments.h"
 
 namespace {
 
@@ -35,24 +35,6 @@ namespace fs = std::filesystem;
 constexpr TMoney Rub(double r) { return static_cast<TMoney>(r * 10000.0 + (r >= 0 ? 0.5 : -0.5)); }
 
 std::uint8_t HostCallback(std::uint32_t, const char*, std::int32_t) { return 1; }
-
-class TTempFolder {
-public:
-    TTempFolder() {
-        std::string tmpl = fs::temp_directory_path().string() + "/torvane-procs-e2e-XXXXXX";
-        char* made = ::mkdtemp(tmpl.data());
-        Path = made ? made : "";
-    }
-    ~TTempFolder() {
-        std::error_code ec;
-        if (!Path.empty()) fs::remove_all(Path, ec);
-    }
-    std::string Path;
-};
-
-bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
 
 std::string Notes(const TRecordingView& view) {
     std::string all;
@@ -63,25 +45,21 @@ std::string Notes(const TRecordingView& view) {
 TEST(ShiftEndToEnd, OpenSellX1CashInOutAndCloseAgreeWithTheRegistrar) {
     TRegSimOptions options;
     options.CloseOnFullPayment = true;
-    TRegSimPty sim(options);
+    TRealDriverEnv sim(options, "procs-e2e");
     std::string error;
     ASSERT_TRUE(sim.Start(error)) << error;
-    TTempFolder dir;
-    const std::string lib = dir.Path + "/libZelta240MK.so";
-    fs::copy_file(ZELTA_LIBRARY, lib);
-    std::ofstream(dir.Path + "/Zelta240MK.ini") << "COM1=" << sim.SlavePath() << "\n";
     {
         std::string line = "000001";
         line += std::string("46000001") + std::string(5, ' ');
         line += (plat::Utf8ToCp1251("Хлеб белый") + std::string(50, ' ')).substr(0, 50);
         line += std::string(10, ' ') + "35.50";
-        std::ofstream(dir.Path + "/X20240101_120000.dat", std::ios::binary) << line << "\r\n";
+        std::ofstream(sim.Folder() + "/X20240101_120000.dat", std::ios::binary) << line << "\r\n";
     }
 
     ResetPosStat();
     ResetCashSaleState();
     PosSettings = DefaultPosSettings();
-    const std::string reports = dir.Path + "/reports";
+    const std::string reports = sim.Folder() + "/reports";
     fs::create_directories(reports);
     std::memset(PosSettings.ReportsFolder, 0, sizeof PosSettings.ReportsFolder);
     std::memcpy(PosSettings.ReportsFolder, reports.data(), reports.size());
@@ -90,13 +68,11 @@ TEST(ShiftEndToEnd, OpenSellX1CashInOutAndCloseAgreeWithTheRegistrar) {
     SetShiftWait([](int) {});
     TRecordingView view;
     TDeviceManager devices(&HostCallback);
-    ASSERT_NE(devices.AddDevice(lib), nullptr);
-    devices.OpenAll();
-    ASSERT_TRUE(devices.Device(0)->Opened());
+    ASSERT_TRUE(sim.LoadInto(devices));
     PosDevices = &devices;
-    THistoryManager history(dir.Path);
+    THistoryManager history(sim.Folder());
     PosHistory = &history;
-    TItemsManager items(dir.Path);
+    TItemsManager items(sim.Folder());
     PosItems = &items;
     TUserManager users;
     PosUsers = &users;
@@ -139,19 +115,7 @@ TEST(ShiftEndToEnd, OpenSellX1CashInOutAndCloseAgreeWithTheRegistrar) {
 
     // The documents of the open shift, as stored.
     std::vector<TStoredDocument> docs;
-    {
-        TSessionManager reader;
-        ASSERT_TRUE(reader.OpenShiftFile(cur, faReadOnly));
-        reader.EnumUsers([&](TSessionManager& m) {
-            m.EnumDocuments([&](TSessionManager& d) {
-                TStoredDocument sd;
-                EXPECT_TRUE(d.ReadDocument(sd));
-                docs.push_back(sd);
-                return false;
-            });
-            return false;
-        });
-    }
+    ASSERT_TRUE(ReadStoredDocuments(cur, docs));
     ASSERT_EQ(docs.size(), 4u);
     EXPECT_EQ(docs[0].Header.Kind, dkSale);
     EXPECT_EQ(docs[0].Header.Sum, Rub(71));
@@ -178,7 +142,7 @@ TEST(ShiftEndToEnd, OpenSellX1CashInOutAndCloseAgreeWithTheRegistrar) {
     EXPECT_TRUE(view.Notes.empty()) << Notes(view);
 
     const std::vector<std::string> journal = sim.Sim().Journal();
-    EXPECT_TRUE(Contains(journal, "Хлеб белый"));
+    EXPECT_TRUE(JournalHas(journal, "Хлеб белый"));
 
     FreeCurrentSaleDocument();
     devices.CloseAll();

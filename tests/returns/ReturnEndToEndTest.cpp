@@ -2,84 +2,33 @@
 // real fiscal printer driver against the registrar simulator on a
 // pseudo-terminal: the simulator's journal and counters, the shift file and
 // the archived receipt written back must tell the same story.
-#include <algorithm>
-#include <fstream>
-
 #include "LongCheck.h"
-#include "RegSimPty.h"
+#include "RealDriverEnv.h"
 #include "ReturnFixture.h"
+#include "StoredDocuments.h"
 
 namespace rettest {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string Kopecks(TMoney value) {
-    char buf[32];
-    const TMoney k = value / kKopeck;
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", k < 0 ? "-" : "", static_cast<long long>(std::llabs(k) / 100),
-                  static_cast<long long>(std::llabs(k) % 100));
-    return buf;
-}
-
-std::vector<std::string> After(const std::vector<std::string>& journal, std::size_t from) {
-    return std::vector<std::string>(journal.begin() + static_cast<std::ptrdiff_t>(std::min(from, journal.size())),
-                                    journal.end());
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
-std::vector<TStoredDocument> StoredDocuments(const std::string& path) {
-    std::vector<TStoredDocument> out;
-    TSessionManager reader;
-    EXPECT_TRUE(reader.OpenShiftFile(path, faReadOnly));
-    reader.EnumUsers([&](TSessionManager& m) {
-        m.EnumDocuments([&](TSessionManager& d) {
-            TStoredDocument sd;
-            EXPECT_TRUE(d.ReadDocument(sd));
-            out.push_back(sd);
-            return false;
-        });
-        return false;
-    });
-    return out;
-}
-
-void PrintJournal(TRegSimPty& sim) {
-    for (const auto& l : sim.Sim().Journal()) std::printf("journal: %s\n", l.c_str());
-}
-
 TEST(ReturnEndToEnd, ReturnAndAnnulmentOfASaleAreRegisteredStoredAndRecorded) {
     TRegSimOptions options;
     options.CloseOnFullPayment = true;
-    TRegSimPty sim(options);
+    TRealDriverEnv sim(options, "returns-e2e");
     std::string error;
     ASSERT_TRUE(sim.Start(error)) << error;
-    TTempFolder dir;
-    const std::string lib = dir.Path + "/libZelta240MK.so";
-    fs::copy_file(ZELTA_LIBRARY, lib);
-    std::ofstream(dir.Path + "/Zelta240MK.ini") << "COM1=" << sim.SlavePath() << "\n";
 
     ResetPosStat();
     PosSettings = DefaultPosSettings();
     PosShift = TShiftRecord{};
     TListView view;
     TDeviceManager devices(&HostCallback);
-    ASSERT_NE(devices.AddDevice(lib), nullptr);
-    devices.OpenAll();
-    ASSERT_TRUE(devices.Device(0)->Opened());
+    ASSERT_TRUE(sim.LoadInto(devices));
     PosDevices = &devices;
-    THistoryManager history(dir.Path);
+    THistoryManager history(sim.Folder());
     PosHistory = &history;
 
     // The shift and the senior cashier, as the shift procedures would open them.
-    TRegistrarStatus status{};
-    ASSERT_TRUE(devices.SendCommand(dcGetStatus, &status, sizeof status));
-    ASSERT_TRUE(history.NewShift(PosSettings.DeskNumber, status));
-    PosShift = history.Header;
-    ASSERT_TRUE(devices.SendCommand(dcOpenShift, &PosShift, sizeof PosShift));
+    ASSERT_TRUE(OpenRegistrarShift(devices, history));
     TUserRecord senior = Senior();
     ASSERT_TRUE(history.OpenUser(senior));
     ASSERT_TRUE(devices.SendCommand(dcCashierLogin, &senior, sizeof senior));
@@ -91,7 +40,7 @@ TEST(ReturnEndToEnd, ReturnAndAnnulmentOfASaleAreRegisteredStoredAndRecorded) {
     ASSERT_TRUE(AddDocLine(&sale, Goods(plat::Utf8ToCp1251("Молоко"), Qty(1), Rub(58.90), -1, 102), false));
     ASSERT_TRUE(AddDocPayment(&sale, Pay(pmCash, Rub(100))));
     const bool sold = FinishSaleDocument(PosShift, &sale);
-    if (!sold) PrintJournal(sim);
+    if (!sold) sim.PrintJournal();
     ASSERT_TRUE(sold);
     const TMoney saleTotal = Rub(24.40) + Rub(58.90);
     std::vector<TStoredDocument> docs = StoredDocuments(history.FileName());
@@ -112,7 +61,7 @@ TEST(ReturnEndToEnd, ReturnAndAnnulmentOfASaleAreRegisteredStoredAndRecorded) {
         ASSERT_TRUE(AddReturnLine(&d, ReturnOf(archived.Line(0), Qty(1))));
         ASSERT_TRUE(AddRefundPayment(&d, RefundOf(archived.Payment(0), -d.Balance)));
         const bool finished = FinishReturnDocument(&d);
-        if (!finished) PrintJournal(sim);
+        if (!finished) sim.PrintJournal();
         ASSERT_TRUE(finished);
         EXPECT_TRUE(d.Reconciled);
         ASSERT_TRUE(archived.Save());
@@ -120,9 +69,9 @@ TEST(ReturnEndToEnd, ReturnAndAnnulmentOfASaleAreRegisteredStoredAndRecorded) {
     }
     EXPECT_EQ(PosShift.Status, ssOpen);
     EXPECT_TRUE(view.Notes.empty()) << view.Notes.front().Text;
-    const std::vector<std::string> returned = After(sim.Sim().Journal(), mark);
-    EXPECT_TRUE(Contains(returned, "==== ВОЗВРАТ ===="));
-    EXPECT_TRUE(Contains(returned, Kopecks(Rub(12.20))));
+    const std::vector<std::string> returned = JournalAfter(sim.Sim().Journal(), mark);
+    EXPECT_TRUE(JournalHas(returned, "==== ВОЗВРАТ ===="));
+    EXPECT_TRUE(JournalHas(returned, Kopecks(Rub(12.20))));
     EXPECT_EQ(sim.Sim().State().ShiftReturns * kKopeck, Rub(12.20));
 
     // The annulment of everything the receipt still holds, refunded in cash.
@@ -138,7 +87,7 @@ TEST(ReturnEndToEnd, ReturnAndAnnulmentOfASaleAreRegisteredStoredAndRecorded) {
         EXPECT_EQ(d.Total, Rub(12.20) + Rub(58.90));
         ASSERT_TRUE(AddRefundPayment(&d, RefundOf(archived.Payment(0), -d.Balance)));
         const bool finished = FinishReturnDocument(&d);
-        if (!finished) PrintJournal(sim);
+        if (!finished) sim.PrintJournal();
         ASSERT_TRUE(finished);
         EXPECT_TRUE(d.Reconciled);
         ASSERT_TRUE(archived.Save());
@@ -146,11 +95,11 @@ TEST(ReturnEndToEnd, ReturnAndAnnulmentOfASaleAreRegisteredStoredAndRecorded) {
     }
     EXPECT_EQ(PosShift.Status, ssOpen);
     EXPECT_TRUE(view.Notes.empty()) << view.Notes.front().Text;
-    const std::vector<std::string> annulled = After(sim.Sim().Journal(), mark);
-    EXPECT_TRUE(Contains(annulled, "==== АННУЛИРОВАНИЕ ===="));
-    EXPECT_TRUE(Contains(annulled, "Хлеб белый"));
-    EXPECT_TRUE(Contains(annulled, "Молоко"));
-    EXPECT_TRUE(Contains(annulled, "ИТОГ АННУЛИРОВАНИЯ " + Kopecks(Rub(12.20) + Rub(58.90))));
+    const std::vector<std::string> annulled = JournalAfter(sim.Sim().Journal(), mark);
+    EXPECT_TRUE(JournalHas(annulled, "==== АННУЛИРОВАНИЕ ===="));
+    EXPECT_TRUE(JournalHas(annulled, "Хлеб белый"));
+    EXPECT_TRUE(JournalHas(annulled, "Молоко"));
+    EXPECT_TRUE(JournalHas(annulled, "ИТОГ АННУЛИРОВАНИЯ " + Kopecks(Rub(12.20) + Rub(58.90))));
     const TRegSimState st = sim.Sim().State();
     EXPECT_EQ(st.ShiftAnnuls * kKopeck, Rub(12.20) + Rub(58.90));
     EXPECT_EQ(st.GrandTotal, grand);  // the registrar's sales total stays

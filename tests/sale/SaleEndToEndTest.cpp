@@ -2,12 +2,9 @@
 // simulator on a pseudo-terminal: three goods, a discount, card and cash;
 // the simulator's journal and the shift file must tell the same receipt.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,13 +15,12 @@
 #include "LongCheck.h"
 #include "POSSet.h"
 #include "POSStat.h"
+#include "RealDriverEnv.h"
 #include "RecordingView.h"
-#include "RegSimPty.h"
 #include "SessnMng.h"
+#include "StoredDocuments.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr TMoney Rub(double r) { return static_cast<TMoney>(r * 10000.0 + (r >= 0 ? 0.5 : -0.5)); }
 
@@ -56,63 +52,26 @@ TPaymentLine Pay(TPaymentMeans means, TMoney amount, const char* text = "", cons
     return p;
 }
 
-// "12.34" for a whole number of kopecks, as the simulator prints money.
-std::string Kopecks(TMoney value) {
-    char buf[32];
-    const TMoney k = value / kKopeck;
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", k < 0 ? "-" : "", static_cast<long long>(std::llabs(k) / 100),
-                  static_cast<long long>(std::llabs(k) % 100));
-    return buf;
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
-class TTempFolder {
-public:
-    TTempFolder() {
-        std::string tmpl = fs::temp_directory_path().string() + "/torvane-sale-e2e-XXXXXX";
-        char* made = ::mkdtemp(tmpl.data());
-        Path = made ? made : "";
-    }
-    ~TTempFolder() {
-        std::error_code ec;
-        if (!Path.empty()) fs::remove_all(Path, ec);
-    }
-    std::string Path;
-};
-
 TEST(SaleEndToEnd, CardAndCashSaleWithDiscountIsRegisteredStoredAndDuplicated) {
     // The registrar closes a sale as soon as the payments cover it.
     TRegSimOptions options;
     options.CloseOnFullPayment = true;
-    TRegSimPty sim(options);
+    TRealDriverEnv sim(options, "sale-e2e");
     std::string error;
     ASSERT_TRUE(sim.Start(error)) << error;
-    TTempFolder dir;
-    const std::string lib = dir.Path + "/libZelta240MK.so";
-    fs::copy_file(ZELTA_LIBRARY, lib);
-    std::ofstream(dir.Path + "/Zelta240MK.ini") << "COM1=" << sim.SlavePath() << "\n";
 
     ResetPosStat();
     PosSettings = DefaultPosSettings();
     PosShift = TShiftRecord{};
     TRecordingView view;
     TDeviceManager devices(&HostCallback);
-    ASSERT_NE(devices.AddDevice(lib), nullptr);
-    devices.OpenAll();
-    ASSERT_TRUE(devices.Device(0)->Opened());
+    ASSERT_TRUE(sim.LoadInto(devices));
     PosDevices = &devices;
-    THistoryManager history(dir.Path);
+    THistoryManager history(sim.Folder());
     PosHistory = &history;
 
     // The shift as the senior cashier's procedures would open it.
-    TRegistrarStatus status{};
-    ASSERT_TRUE(devices.SendCommand(dcGetStatus, &status, sizeof status));
-    ASSERT_TRUE(history.NewShift(PosSettings.DeskNumber, status));
-    PosShift = history.Header;
-    ASSERT_TRUE(devices.SendCommand(dcOpenShift, &PosShift, sizeof PosShift));
+    ASSERT_TRUE(OpenRegistrarShift(devices, history));
     TUserRecord cashier{};
     cashier.Tag = 0x02000080;
     cashier.Level = 1;
@@ -137,8 +96,7 @@ TEST(SaleEndToEnd, CardAndCashSaleWithDiscountIsRegisteredStoredAndDuplicated) {
     const TMoney grandBefore = sim.Sim().State().GrandTotal;
 
     const bool finished = FinishSaleDocument(PosShift, &d);
-    if (!finished)
-        for (const auto& l : sim.Sim().Journal()) std::printf("journal: %s\n", l.c_str());
+    if (!finished) sim.PrintJournal();
     ASSERT_TRUE(finished);
     EXPECT_EQ(d.State, dsClosed);
     EXPECT_EQ(PosShift.Status, ssOpen);
@@ -150,18 +108,8 @@ TEST(SaleEndToEnd, CardAndCashSaleWithDiscountIsRegisteredStoredAndDuplicated) {
     EXPECT_EQ(PosShift.Totals[0], st.GrandTotal * kKopeck);
 
     // The shift file holds the same receipt.
-    TSessionManager reader;
-    ASSERT_TRUE(reader.OpenShiftFile(history.FileName(), faReadOnly));
     std::vector<TStoredDocument> docs;
-    reader.EnumUsers([&](TSessionManager& m) {
-        m.EnumDocuments([&](TSessionManager& doc) {
-            TStoredDocument sd;
-            EXPECT_TRUE(doc.ReadDocument(sd));
-            docs.push_back(sd);
-            return false;
-        });
-        return false;
-    });
+    ASSERT_TRUE(ReadStoredDocuments(history.FileName(), docs));
     ASSERT_EQ(docs.size(), 1u);
     const TStoredDocument& r = docs[0];
     EXPECT_EQ(r.Header.Sum, total);
@@ -189,25 +137,25 @@ TEST(SaleEndToEnd, CardAndCashSaleWithDiscountIsRegisteredStoredAndDuplicated) {
         netTotal += line.NetSum;
     }
     EXPECT_EQ(netTotal, total);
-    EXPECT_TRUE(Contains(receipt, "---- ЧЕК № " + std::to_string(r.Header.DocNumber) + " ----"));
-    EXPECT_TRUE(Contains(receipt, "ИТОГ " + Kopecks(total)));
-    EXPECT_TRUE(Contains(receipt, Kopecks(Rub(100))));
-    EXPECT_TRUE(Contains(receipt, Kopecks(Rub(500))));
-    EXPECT_TRUE(Contains(receipt, "СДАЧА " + Kopecks(Rub(600) - total)));
+    EXPECT_TRUE(JournalHas(receipt, "---- ЧЕК № " + std::to_string(r.Header.DocNumber) + " ----"));
+    EXPECT_TRUE(JournalHas(receipt, "ИТОГ " + Kopecks(total)));
+    EXPECT_TRUE(JournalHas(receipt, Kopecks(Rub(100))));
+    EXPECT_TRUE(JournalHas(receipt, Kopecks(Rub(500))));
+    EXPECT_TRUE(JournalHas(receipt, "СДАЧА " + Kopecks(Rub(600) - total)));
 
     // After the receipt, the duplicate as a text document (the printer has no "№").
     auto dup = std::find_if(sale, journal.end(),
                             [](const std::string& l) { return l.find("ДУБЛИКАТ чека") != std::string::npos; });
     ASSERT_NE(dup, journal.end());
     EXPECT_NE(dup->find(std::to_string(number)), std::string::npos);
-    EXPECT_TRUE(Contains(std::vector<std::string>(dup, journal.end()), "---- КОНЕЦ ТЕКСТА ----"));
+    EXPECT_TRUE(JournalHas(std::vector<std::string>(dup, journal.end()), "---- КОНЕЦ ТЕКСТА ----"));
     // The text document took a number: the shift follows the registrar.
     EXPECT_EQ(history.Header.DocCounter, r.Header.DocNumber + 1);
     EXPECT_EQ(PosShift.DocCounter, st.DocCounter);
     const std::vector<std::string> duplicate(dup, journal.end());
-    EXPECT_TRUE(Contains(duplicate, "ВСЕГО к оплате = " + Kopecks(total)));
-    EXPECT_TRUE(Contains(duplicate, "************9012"));
-    EXPECT_FALSE(Contains(journal, "4276123456789012"));
+    EXPECT_TRUE(JournalHas(duplicate, "ВСЕГО к оплате = " + Kopecks(total)));
+    EXPECT_TRUE(JournalHas(duplicate, "************9012"));
+    EXPECT_FALSE(JournalHas(journal, "4276123456789012"));
 
     FreeCurrentSaleDocument();
     devices.CloseAll();
