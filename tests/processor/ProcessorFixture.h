@@ -427,21 +427,7 @@ protected:
         return r;
     }
 
-    std::vector<TStoredDocument> Stored() const {
-        std::vector<TStoredDocument> out;
-        TSessionManager r;
-        EXPECT_TRUE(r.OpenShiftFile(History->FileName(), faReadOnly));
-        r.EnumUsers([&](TSessionManager& m) {
-            m.EnumDocuments([&](TSessionManager& d) {
-                TStoredDocument sd;
-                EXPECT_TRUE(d.ReadDocument(sd));
-                out.push_back(sd);
-                return false;
-            });
-            return false;
-        });
-        return out;
-    }
+    std::vector<TStoredDocument> Stored() const { return StoredDocuments(History->FileName()); }
 
     TTempFolder Dir;
     TPlayView View;

@@ -22,13 +22,17 @@
 #include "Cp1251.h"
 #include "DateTime.h"
 #include "DevMng.h"
+#include "FailingHistory.h"
 #include "HistrMng.h"
 #include "LongCheck.h"
 #include "POSSet.h"
 #include "POSStat.h"
 #include "RecordingView.h"
 #include "SalesDoc.h"
+#include "ScriptedDriver.h"
 #include "SessnMng.h"
+#include "StoredDocuments.h"
+#include "TestFolder.h"
 
 namespace procstest {
 
@@ -187,43 +191,15 @@ public:
     }
 };
 
-struct TProcsDriverControl {
-    std::uint8_t (*Handler)(void* context, std::uint32_t command, void* data, std::int32_t size);
-    void* Context;
-};
+using TProcsDriverControl = TScriptedDriverControl;
 
-inline TProcsDriverControl* ProcsDriver() {
-    void* h = dlopen(PROCS_DRIVER, RTLD_NOW | RTLD_LOCAL);
-    if (!h) return nullptr;
-    auto fn = reinterpret_cast<TProcsDriverControl* (*)()>(dlsym(h, "SaleDriverControl"));
-    return fn ? fn() : nullptr;
-}
+inline TProcsDriverControl* ProcsDriver() { return ScriptedDriver(PROCS_DRIVER); }
 
-// The archive with a switch that makes every write to its files fail.
-class TTestHistory : public THistoryManager {
+using TTestHistory = TFailingHistory;
+
+class TTempFolder : public TTestFolder {
 public:
-    using THistoryManager::THistoryManager;
-    bool FailWrites = false;
-
-protected:
-    bool WriteDurable(std::int64_t offset, const void* buffer, std::int64_t count) override {
-        if (FailWrites) return false;
-        return THistoryManager::WriteDurable(offset, buffer, count);
-    }
-};
-
-class TTempFolder {
-public:
-    TTempFolder() {
-        std::string tmpl = fs::temp_directory_path().string() + "/torvane-procs-XXXXXX";
-        char* made = ::mkdtemp(tmpl.data());
-        Path = made ? made : "";
-    }
-    ~TTempFolder() {
-        std::error_code ec;
-        if (!Path.empty()) fs::remove_all(Path, ec);
-    }
-    std::string Path;
+    TTempFolder() : TTestFolder("procs") {}
 };
 
 inline std::uint8_t HostCallback(std::uint32_t, const char*, std::int32_t) { return 1; }
@@ -308,21 +284,7 @@ protected:
     }
 
     // The documents of a shift file as stored, in order.
-    static std::vector<TStoredDocument> StoredIn(const std::string& path) {
-        std::vector<TStoredDocument> out;
-        TSessionManager r;
-        EXPECT_TRUE(r.OpenShiftFile(path, faReadOnly)) << path;
-        r.EnumUsers([&](TSessionManager& m) {
-            m.EnumDocuments([&](TSessionManager& d) {
-                TStoredDocument sd;
-                EXPECT_TRUE(d.ReadDocument(sd));
-                out.push_back(sd);
-                return false;
-            });
-            return false;
-        });
-        return out;
-    }
+    static std::vector<TStoredDocument> StoredIn(const std::string& path) { return StoredDocuments(path); }
     // The user blocks of a shift file: (user number, closed).
     static std::vector<std::pair<std::int32_t, bool>> UserBlocksIn(const std::string& path) {
         std::vector<std::pair<std::int32_t, bool>> out;

@@ -21,13 +21,17 @@
 #include "Cp1251.h"
 #include "DateTime.h"
 #include "DevMng.h"
+#include "FailingHistory.h"
 #include "HistrMng.h"
 #include "POSSet.h"
 #include "POSStat.h"
 #include "RecordingView.h"
 #include "RetCheck.h"
 #include "SalesDoc.h"
+#include "ScriptedDriver.h"
 #include "SessnMng.h"
+#include "StoredDocuments.h"
+#include "TestFolder.h"
 
 namespace rettest {
 
@@ -134,18 +138,10 @@ public:
     }
 };
 
-struct TReturnDriverControl {
-    std::uint8_t (*Handler)(void* context, std::uint32_t command, void* data, std::int32_t size);
-    void* Context;
-};
+using TReturnDriverControl = TScriptedDriverControl;
 
 #ifdef RETURN_DRIVER
-inline TReturnDriverControl* ReturnDriver() {
-    void* h = dlopen(RETURN_DRIVER, RTLD_NOW | RTLD_LOCAL);
-    if (!h) return nullptr;
-    auto fn = reinterpret_cast<TReturnDriverControl* (*)()>(dlsym(h, "ReturnDriverControl"));
-    return fn ? fn() : nullptr;
-}
+inline TReturnDriverControl* ReturnDriver() { return ScriptedDriver(RETURN_DRIVER); }
 #endif
 
 // A text list in memory, as the return form's list box.
@@ -197,33 +193,11 @@ public:
     void ShowReturnTotal(const std::string& t) override { Totals.push_back(t); }
 };
 
-// The archive with a switch that makes every write to the shift file fail.
-class TTestHistory : public THistoryManager {
-public:
-    using THistoryManager::THistoryManager;
-    bool FailWrites = false;
+using TTestHistory = TFailingHistory;
 
-protected:
-    bool WriteDurable(std::int64_t offset, const void* buffer, std::int64_t count) override {
-        if (FailWrites) return false;
-        return THistoryManager::WriteDurable(offset, buffer, count);
-    }
-};
-
-class TTempFolder {
+class TTempFolder : public TTestFolder {
 public:
-    TTempFolder() {
-        std::string tmpl = std::filesystem::temp_directory_path().string() + "/torvane-returns-XXXXXX";
-        char* made = ::mkdtemp(tmpl.data());
-        Path = made ? made : "";
-    }
-    ~TTempFolder() {
-        std::error_code ec;
-        if (!Path.empty()) std::filesystem::remove_all(Path, ec);
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    std::string Path;
+    TTempFolder() : TTestFolder("returns") {}
 };
 
 // A stand-in for the archive browser: loads a stored sale receipt as a
@@ -433,21 +407,7 @@ protected:
     }
 
     // The documents of the shift file as stored, in order.
-    std::vector<TStoredDocument> Stored() const {
-        std::vector<TStoredDocument> out;
-        TSessionManager r;
-        EXPECT_TRUE(r.OpenShiftFile(History->FileName(), faReadOnly));
-        r.EnumUsers([&](TSessionManager& m) {
-            m.EnumDocuments([&](TSessionManager& d) {
-                TStoredDocument sd;
-                EXPECT_TRUE(d.ReadDocument(sd));
-                out.push_back(sd);
-                return false;
-            });
-            return false;
-        });
-        return out;
-    }
+    std::vector<TStoredDocument> Stored() const { return StoredDocuments(History->FileName()); }
 
     // A started document of `kind` (PosReturnDocument).
     TReturnDocument& Start(TSeniorMode kind) {

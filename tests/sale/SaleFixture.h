@@ -18,6 +18,7 @@
 #include "Cp1251.h"
 #include "DateTime.h"
 #include "DevMng.h"
+#include "FailingHistory.h"
 #include "HistrMng.h"
 #include "Locale.h"
 #include "LongCheck.h"
@@ -25,7 +26,10 @@
 #include "POSStat.h"
 #include "RecordingView.h"
 #include "SalesDoc.h"
+#include "ScriptedDriver.h"
 #include "SessnMng.h"
+#include "StoredDocuments.h"
+#include "TestFolder.h"
 
 namespace saletest {
 
@@ -178,17 +182,9 @@ public:
     }
 };
 
-struct TSaleDriverControl {
-    std::uint8_t (*Handler)(void* context, std::uint32_t command, void* data, std::int32_t size);
-    void* Context;
-};
+using TSaleDriverControl = TScriptedDriverControl;
 
-inline TSaleDriverControl* SaleDriver() {
-    void* h = dlopen(SALE_DRIVER, RTLD_NOW | RTLD_LOCAL);
-    if (!h) return nullptr;
-    auto fn = reinterpret_cast<TSaleDriverControl* (*)()>(dlsym(h, "SaleDriverControl"));
-    return fn ? fn() : nullptr;
-}
+inline TSaleDriverControl* SaleDriver() { return ScriptedDriver(SALE_DRIVER); }
 
 // Records every display call of the sale model by name, and the status texts.
 class TRecordingSaleView : public TSaleView {
@@ -238,31 +234,11 @@ public:
     void SelectSection(const TScreenSections&, int i) override { Calls.push_back("SelectSection:" + std::to_string(i)); }
 };
 
-// The archive with a switch that makes every write to the shift file fail.
-class TTestHistory : public THistoryManager {
-public:
-    using THistoryManager::THistoryManager;
-    bool FailWrites = false;
+using TTestHistory = TFailingHistory;
 
-protected:
-    bool WriteDurable(std::int64_t offset, const void* buffer, std::int64_t count) override {
-        if (FailWrites) return false;
-        return THistoryManager::WriteDurable(offset, buffer, count);
-    }
-};
-
-class TTempFolder {
+class TTempFolder : public TTestFolder {
 public:
-    TTempFolder() {
-        std::string tmpl = std::filesystem::temp_directory_path().string() + "/torvane-sale-XXXXXX";
-        char* made = ::mkdtemp(tmpl.data());
-        Path = made ? made : "";
-    }
-    ~TTempFolder() {
-        std::error_code ec;
-        if (!Path.empty()) std::filesystem::remove_all(Path, ec);
-    }
-    std::string Path;
+    TTempFolder() : TTestFolder("sale") {}
 };
 
 inline std::uint8_t HostCallback(std::uint32_t, const char*, std::int32_t) { return 1; }
@@ -343,21 +319,7 @@ protected:
     }
 
     // The documents of the shift file as stored, in order.
-    std::vector<TStoredDocument> Stored() const {
-        std::vector<TStoredDocument> out;
-        TSessionManager r;
-        EXPECT_TRUE(r.OpenShiftFile(History->FileName(), faReadOnly));
-        r.EnumUsers([&](TSessionManager& m) {
-            m.EnumDocuments([&](TSessionManager& d) {
-                TStoredDocument sd;
-                EXPECT_TRUE(d.ReadDocument(sd));
-                out.push_back(sd);
-                return false;
-            });
-            return false;
-        });
-        return out;
-    }
+    std::vector<TStoredDocument> Stored() const { return StoredDocuments(History->FileName()); }
 
     // An open sale on the current document.
     TSaleDocument& OpenSale() {

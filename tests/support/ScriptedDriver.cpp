@@ -1,9 +1,11 @@
 // A driver library whose every device command is handed to a function that
-// the test installs: how the sale tests put a scripted registrar on the bus.
+// the test installs: how the engine tests put a scripted registrar on the bus.
+// Each suite builds it as a library of its own, named by SD_DESC.
 #include <cstdint>
 #include <cstring>
 
 #include "DevEntrs.h"
+#include "ScriptedDriver.h"
 
 #ifndef SD_DESC
 #define SD_DESC "Sale test registrar"
@@ -12,14 +14,9 @@
 #define EXPORT extern "C" __attribute__((visibility("default")))
 #define ALIAS(name, fn) asm(".globl \"" name "\"\n.set \"" name "\", " #fn)
 
-struct TSaleDriverControl {
-    std::uint8_t (*Handler)(void* context, std::uint32_t command, void* data, std::int32_t size) = nullptr;
-    void* Context = nullptr;
-};
+static TScriptedDriverControl gCtl;
 
-static TSaleDriverControl gCtl;
-
-EXPORT TSaleDriverControl* SaleDriverControl() { return &gCtl; }
+EXPORT TScriptedDriverControl* ScriptedDriverControl() { return &gCtl; }
 
 EXPORT std::uint8_t SdOpen(void*) { return 1; }
 EXPORT void SdClose() {}
