@@ -1,0 +1,214 @@
+#include "UThrMouseClick.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+bool MousePressPending = false;
+
+// ---- the hook -------------------------------------------------------------------------
+
+namespace {
+// The hook's state lock. Recursive: the press sent ahead of a lone release
+// can run a handler whose own event loop brings the next mouse event here.
+std::recursive_mutex gHookLock;
+std::unique_ptr<TMouseHookFilter> gHook;
+
+bool DroppedButton(Qt::MouseButton button) { return button == Qt::RightButton || button == Qt::MiddleButton; }
+
+// The widget a window event is meant for: the child under the point, or the
+// window's own widget.
+QWidget* TargetWidget(QWindow* window, const QPointF& local) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != window) continue;
+        QWidget* child = top->childAt(local.toPoint());
+        return child ? child : top;
+    }
+    return nullptr;
+}
+
+// A press at the target's own point (0, 0) with no key flags, straight to the
+// widget: it does not pass the hook.
+void SendPressAtOrigin(QWindow* window, const QMouseEvent& release) {
+    QWidget* target = TargetWidget(window, release.position());
+    if (!target) return;
+    const QPointF origin(0, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, origin, QPointF(target->mapToGlobal(QPoint(0, 0))), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+}
+}  // namespace
+
+bool MouseHookProc(QObject* watched, QEvent* event) {
+    if (!watched || !event || !watched->isWindowType()) return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return false;  // moves, non-client events, the wheel
+    const auto& mouse = static_cast<const QMouseEvent&>(*event);
+    const Qt::MouseButton button = mouse.button();
+    std::lock_guard<std::recursive_mutex> lock(gHookLock);
+    if (type == QEvent::MouseButtonDblClick) return button == Qt::LeftButton || DroppedButton(button);
+    if (DroppedButton(button)) return true;
+    if (button != Qt::LeftButton) return false;
+    if (type == QEvent::MouseButtonPress) {
+        if (MousePressPending) return true;
+        MousePressPending = true;
+        return false;
+    }
+    if (!MousePressPending) {
+        QPointer<QObject> alive(watched);
+        SendPressAtOrigin(static_cast<QWindow*>(watched), mouse);
+        MousePressPending = false;
+        return alive.isNull();  // a window closed by the press gets no release
+    }
+    MousePressPending = false;
+    return false;
+}
+
+bool TMouseHookFilter::eventFilter(QObject* watched, QEvent* event) { return MouseHookProc(watched, event); }
+
+bool InstallMouseHook() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return false;
+    if (gHook) return true;
+    gHook = std::make_unique<TMouseHookFilter>();
+    app->installEventFilter(gHook.get());
+    return true;
+}
+
+void RemoveMouseHook() {
+    if (!gHook) return;
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(gHook.get());
+    gHook.reset();
+}
+
+bool MouseHookInstalled() { return gHook != nullptr; }
+
+// ---- the click replay ----------------------------------------------------------------------
+
+namespace {
+constexpr int kReplayStepMs = 30;
+
+std::mutex gReplayLock;
+std::condition_variable gReplayDone;
+int gRunning = 0;
+std::atomic<bool> gStopping{false};
+std::atomic<unsigned> gGeneration{0};
+TThrMouseClick::THooks gHooks;
+
+TThrMouseClick::THooks CurrentHooks() {
+    std::lock_guard<std::mutex> lock(gReplayLock);
+    TThrMouseClick::THooks h = gHooks;
+    if (!h.Pause) h.Pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    if (!h.LeftButtonDown) h.LeftButtonDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+    if (!h.InjectClick) h.InjectClick = [] { InjectClickAtCursor(); };
+    return h;
+}
+
+// Asks the GUI thread and waits for the answer; nothing when there is no
+// application or the replays are being stopped.
+std::optional<bool> AskGuiThread(const std::function<bool()>& question) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || gStopping) return std::nullopt;
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = answer->get_future();
+    QMetaObject::invokeMethod(app, [answer, question] { answer->set_value(question()); }, Qt::QueuedConnection);
+    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        if (gStopping) return std::nullopt;
+    return result.get();
+}
+}  // namespace
+
+void TThrMouseClick::SetHooks(THooks hooks) {
+    std::lock_guard<std::mutex> lock(gReplayLock);
+    gHooks = std::move(hooks);
+}
+
+void TThrMouseClick::Start() {
+    {
+        std::lock_guard<std::mutex> lock(gReplayLock);
+        ++gRunning;
+    }
+    try {
+        std::thread(&TThrMouseClick::Execute).detach();
+    } catch (...) {
+        // No thread: no replay, as when the touch had been lost.
+        std::lock_guard<std::mutex> lock(gReplayLock);
+        --gRunning;
+        gReplayDone.notify_all();
+    }
+}
+
+void TThrMouseClick::Execute() {
+    const THooks hooks = CurrentHooks();
+    const unsigned generation = gGeneration;
+    bool click = true;
+    hooks.Pause(kReplayStepMs);
+    for (;;) {
+        const std::optional<bool> held = AskGuiThread(hooks.LeftButtonDown);
+        if (!held) {
+            click = false;
+            break;
+        }
+        if (!*held) break;
+        hooks.Pause(kReplayStepMs);
+    }
+    if (click && !gStopping) {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            auto inject = hooks.InjectClick;
+            QMetaObject::invokeMethod(
+                app,
+                [inject, generation] {
+                    if (generation == gGeneration) inject();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    std::lock_guard<std::mutex> lock(gReplayLock);
+    --gRunning;
+    gReplayDone.notify_all();
+}
+
+void TThrMouseClick::StopAll() {
+    std::unique_lock<std::mutex> lock(gReplayLock);
+    gStopping = true;
+    ++gGeneration;
+    gReplayDone.wait(lock, [] { return gRunning == 0; });
+    gStopping = false;
+}
+
+int TThrMouseClick::Running() {
+    std::lock_guard<std::mutex> lock(gReplayLock);
+    return gRunning;
+}
+
+void InjectClickAtCursor() {
+    const QPoint global = QCursor::pos();
+    QPointer<QWindow> window = QGuiApplication::topLevelAt(global);
+    if (!window) {
+        if (QWidget* w = QApplication::widgetAt(global)) window = w->window()->windowHandle();
+    }
+    if (!window) return;
+    const QPointF local = window->mapFromGlobal(global);
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    if (!window) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, QPointF(global), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
