@@ -11,10 +11,10 @@
 #include "DevMng.h"
 #include "HistrMng.h"
 #include "ItemsMng.h"
-#include "Locale.h"
 #include "POSSet.h"
 #include "POSStat.h"
 #include "PosView.h"
+#include "ReceiptText.h"
 #include "SalesDoc.h"
 #include "SessnMng.h"
 #include "ShowNote.h"
@@ -39,42 +39,6 @@ const char* const kFinishFailedNote = "Чек завершен с ошибкой
 constexpr std::uint32_t kLineSentBits = 0x70;
 constexpr std::uint32_t kRefundSentBits = 0x50;
 constexpr std::size_t kNameLength = sizeof(TSaleLine{}.Name);
-
-// The refund lines' short labels by means.
-const char* MeansShortLabel(TPaymentMeans means) {
-    switch (means) {
-    case pmCard: return "магн. карта";
-    case pmVoucher:
-    case pmDinner: return "обеды руб";
-    case pmCash: return "наличные руб";
-    default: return "";
-    }
-}
-
-// A money value as "%*.2f" with the regional decimal separator, exact for
-// whole kopecks (a fraction of a kopeck is rounded half up).
-std::string FormatFixed2(TMoney value, int width) {
-    const TMoney kopecks = RoundToKopeck(value, rrHalfUp) / kKopeck;
-    const bool negative = kopecks < 0;
-    const unsigned long long mag =
-        negative ? 0ull - static_cast<unsigned long long>(kopecks) : static_cast<unsigned long long>(kopecks);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s%llu%c%02llu", negative ? "-" : "", mag / 100, plat::DecimalSeparator(),
-                  mag % 100);
-    std::string s = buf;
-    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
-    return s;
-}
-
-// A quantity as "%g" with the regional decimal separator.
-std::string FormatQuantityG(TMoney quantity) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(quantity) / static_cast<double>(kMoneyScale));
-    std::string s = buf;
-    for (char& c : s)
-        if (c == '.' || c == ',') c = plat::DecimalSeparator();
-    return s;
-}
 
 // `text` (Windows-1251) cut to `width` characters and blank-padded to it.
 std::string FitCp1251(std::string text, std::size_t width) {
@@ -189,23 +153,23 @@ std::string FormatReturnLine(int number, const TSaleLine& line) {
     if (line.Quantity == kMoneyScale) {
         text += plat::Cp1251ToUtf8(FitCp1251(name, 38));
     } else {
-        const std::string q = FormatQuantityG(line.Quantity);
+        const std::string q = FormatQuantity(line.Quantity);
         const int w = std::max(0, 35 - static_cast<int>(q.size()));
         text += plat::Cp1251ToUtf8(FitCp1251(name, static_cast<std::size_t>(w)));
         text += " x " + q;
     }
-    return text + " " + FormatFixed2(line.NetSum, 9);
+    return text + " " + FormatMoney2(line.NetSum, 9);
 }
 
 std::string FormatReturnTotal(TMoney total) {
-    return std::string(35, ' ') + "ИТОГ:  " + FormatFixed2(total, 9);
+    return std::string(35, ' ') + "ИТОГ:  " + FormatMoney2(total, 9);
 }
 
 std::string FormatRefundLine(const TPaymentLine& refund) {
     char head[16];
     std::snprintf(head, sizeof head, "%2u:", static_cast<unsigned>(refund.Means));
-    const std::string label = plat::Utf8ToCp1251(MeansShortLabel(refund.Means));
-    return head + plat::Cp1251ToUtf8(FitCp1251(label, 38)) + " " + FormatFixed2(-refund.Amount, 9);
+    const std::string label = plat::Utf8ToCp1251(MeansLabel(refund.Means));
+    return head + plat::Cp1251ToUtf8(FitCp1251(label, 38)) + " " + FormatMoney2(-refund.Amount, 9);
 }
 
 // ---- the view ---------------------------------------------------------------------------
@@ -277,7 +241,7 @@ bool StartReturnDocument(TShiftRecord& shift, TReturnDocument*& document, TSenio
     }
 
     ReturnView().ShowReturnNumber(std::to_string(d.DocNumber));
-    ReturnView().ShowReturnTotal(FormatFixed2(d.Total, 9));
+    ReturnView().ShowReturnTotal(FormatMoney2(d.Total, 9));
     if (ITextList* l = List()) {
         l->Insert(0, FormatReturnHeader(d.DocNumber, shift.RegistrarSerial));
         l->Insert(1, kReturnSeparator);
@@ -363,7 +327,7 @@ void RecalcReturnDocument(TReturnDocument* document) {
     TMoney total = 0;
     for (const TReturnLine& l : d.Lines) total += l.Line.NetSum;
     d.Total = total;
-    ReturnView().ShowReturnTotal(FormatFixed2(d.Total, 9));
+    ReturnView().ShowReturnTotal(FormatMoney2(d.Total, 9));
     d.Balance = -d.Total;
     ITextList* l = List();
     if (!l) return;

@@ -5,26 +5,12 @@
 #include <cstring>
 
 #include "Autorize.h"
-#include "BaseCalc.h"
 #include "Cp1251.h"
-#include "Locale.h"
 #include "LongCheck.h"
 #include "POSStat.h"
 #include "SalesDoc.h"
 #include "SessnMng.h"
 #include "ShowNote.h"
-
-const TPaymentMeansLabel PaymentMeansLabels[kPaymentMeansCount] = {
-    {nullptr, nullptr},
-    {"РЕЖИМ ОПЛАТЫ ЧЕКА (магн. карта)", "магн. карта"},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {"РЕЖИМ ОПЛАТЫ ЧЕКА (обеды)", "обеды руб"},
-    {"РЕЖИМ ОПЛАТЫ ЧЕКА (обеды)", "обеды руб"},
-    {nullptr, nullptr},
-    {"РЕЖИМ ОПЛАТЫ ЧЕКА (наличные)", "наличные руб"},
-};
 
 const char* const kHeaderSeparator = "---------------------------------------------------------";
 const char* const kPartCancelMark = "***  О Т М Е Н А  *** ";
@@ -38,11 +24,6 @@ const char* const kStatusLabel = "StatusLabel";
 const char* const kHeaderPanel = "Panel8";
 const char* const kReturnNumberLabel = "Label2";
 const char* const kReturnTotalLabel = "Label4";
-
-const TPaymentMeansLabel* LabelsOf(TPaymentMeans means) {
-    if (means < 0 || means >= kPaymentMeansCount) return nullptr;
-    return &PaymentMeansLabels[means];
-}
 
 // Windows-1251 text cut to `width` characters and blank-padded to it, on
 // the left or on the right.
@@ -79,37 +60,7 @@ int TotalRow(const TReceiptPart& p) { return p.ListPos + LinesOf(p) + 2 + Subtot
 
 }  // namespace
 
-std::string MeansPrompt(TPaymentMeans means) {
-    const TPaymentMeansLabel* l = LabelsOf(means);
-    return l && l->Prompt ? l->Prompt : "";
-}
-
-std::string MeansLabel(TPaymentMeans means) {
-    const TPaymentMeansLabel* l = LabelsOf(means);
-    return l && l->Short ? l->Short : "";
-}
-
 // ---- texts ------------------------------------------------------------------------------------
-
-std::string FormatMoney2(TMoney value, int width) {
-    const TMoney kopecks = RoundToKopeck(value, rrHalfUp) / kKopeck;
-    const bool negative = kopecks < 0;
-    const unsigned long long mag =
-        negative ? 0ull - static_cast<unsigned long long>(kopecks) : static_cast<unsigned long long>(kopecks);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s%llu%c%02llu", negative ? "-" : "", mag / 100, plat::DecimalSeparator(),
-                  mag % 100);
-    return Fit(buf, std::max(width, static_cast<int>(std::strlen(buf))), false);
-}
-
-std::string FormatQuantity(TMoney quantity) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(quantity) / static_cast<double>(kMoneyScale));
-    std::string s = buf;
-    for (char& c : s)
-        if (c == '.' || c == ',') c = plat::DecimalSeparator();
-    return s;
-}
 
 std::string FormatPartHeader(std::int32_t receiptNumber) {
     char buf[64];

@@ -17,6 +17,7 @@
 #include "Cmds.h"
 #include "POSTypes.h"
 #include "PosView.h"
+#include "ReceiptText.h"  // means labels, FormatMoney2, FormatQuantity
 #include "RetCheck.h"
 
 struct TReceiptPart;
@@ -28,30 +29,12 @@ constexpr std::uint32_t kListSubtotalShown = 1;  // part: subtotal and discount 
 constexpr std::uint32_t kListClosingShown = 2;   // part: its change line or cancel mark is in the list
 constexpr std::uint32_t kListChangeShown = 4;    // document: its change line is in the list
 
-// The payment-mode prompt of the status line and the short label of payment
-// and refund lines, by payment means 0..8; nullptr where a means has none.
-struct TPaymentMeansLabel {
-    const char* Prompt;
-    const char* Short;
-};
-constexpr int kPaymentMeansCount = 9;
-extern const TPaymentMeansLabel PaymentMeansLabels[kPaymentMeansCount];
-// The texts of one means; empty for a means outside the table or without one.
-std::string MeansPrompt(TPaymentMeans means);
-std::string MeansLabel(TPaymentMeans means);
-
 // ---- line texts of the receipt list (UTF-8) ----------------------------------------
 constexpr int kVisibleReceiptLines = 18;
 extern const char* const kHeaderSeparator;   // 57 '-'
 extern const char* const kPartCancelMark;    // "***  О Т М Е Н А  *** "
 extern const char* const kPartSeparator;     // "      * * * * *       "
 extern const char* const kEndOfParts;        // "======================"
-
-// A money value with two decimals and the regional separator, right-aligned in
-// `width` characters.
-std::string FormatMoney2(TMoney value, int width);
-// A quantity in the shortest general form ("%g") with the regional separator.
-std::string FormatQuantity(TMoney quantity);
 
 std::string FormatPartHeader(std::int32_t receiptNumber);
 std::string FormatFollowPartHeader(std::int32_t receiptNumber, int ordinal);
