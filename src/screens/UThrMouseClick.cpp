@@ -27,6 +27,8 @@ namespace {
 // can run a handler whose own event loop brings the next mouse event here.
 std::recursive_mutex gHookLock;
 std::unique_ptr<TMouseHookFilter> gHook;
+// The last left press that came to a window was let through.
+bool gLastPressPassed = false;
 
 bool DroppedButton(Qt::MouseButton button) { return button == Qt::RightButton || button == Qt::MiddleButton; }
 
@@ -41,15 +43,24 @@ QWidget* TargetWidget(QWindow* window, const QPointF& local) {
     return nullptr;
 }
 
-// A press at the target's own point (0, 0) with no key flags, straight to the
-// widget: it does not pass the hook.
-void SendPressAtOrigin(QWindow* window, const QMouseEvent& release) {
-    QWidget* target = TargetWidget(window, release.position());
+// A release that comes without its press: the widget under it first gets a
+// press at its own point (0, 0) with no key flags, then the release. Both go
+// straight to the widget and do not pass the hook; the release cannot take
+// Qt's own way, which drops a release whose press it never delivered.
+void DeliverLoneRelease(QWindow* window, const QMouseEvent& release) {
+    QPointer<QWidget> target = TargetWidget(window, release.position());
     if (!target) return;
+    // Taken first: a new event of the same device updates the points it shares.
+    const QPointF global = release.globalPosition();
+    const Qt::MouseButtons buttons = release.buttons();
+    const Qt::KeyboardModifiers modifiers = release.modifiers();
     const QPointF origin(0, 0);
     QMouseEvent press(QEvent::MouseButtonPress, origin, QPointF(target->mapToGlobal(QPoint(0, 0))), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
+    if (!target) return;
+    QMouseEvent up(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global, Qt::LeftButton, buttons, modifiers);
+    QCoreApplication::sendEvent(target, &up);
 }
 }  // namespace
 
@@ -61,19 +72,30 @@ bool MouseHookProc(QObject* watched, QEvent* event) {
     const auto& mouse = static_cast<const QMouseEvent&>(*event);
     const Qt::MouseButton button = mouse.button();
     std::lock_guard<std::recursive_mutex> lock(gHookLock);
-    if (type == QEvent::MouseButtonDblClick) return button == Qt::LeftButton || DroppedButton(button);
+    if (type == QEvent::MouseButtonDblClick) {
+        if (DroppedButton(button)) return true;
+        if (button != Qt::LeftButton) return false;
+        // Qt hands the widgets this event instead of the press just before it.
+        // When the hook let that press through, it never arrives now, so it
+        // no longer counts and its release is a lone one. (Qt also reports a
+        // quick second press without a release as a double click; that press
+        // was dropped and the first one still waits for its release.)
+        if (gLastPressPassed) MousePressPending = false;
+        gLastPressPassed = false;
+        return true;
+    }
     if (DroppedButton(button)) return true;
     if (button != Qt::LeftButton) return false;
     if (type == QEvent::MouseButtonPress) {
+        gLastPressPassed = !MousePressPending;
         if (MousePressPending) return true;
         MousePressPending = true;
         return false;
     }
     if (!MousePressPending) {
-        QPointer<QObject> alive(watched);
-        SendPressAtOrigin(static_cast<QWindow*>(watched), mouse);
+        DeliverLoneRelease(static_cast<QWindow*>(watched), mouse);
         MousePressPending = false;
-        return alive.isNull();  // a window closed by the press gets no release
+        return true;  // delivered above
     }
     MousePressPending = false;
     return false;
