@@ -24,18 +24,6 @@ std::string DeskDigits(std::int32_t desk) {
     return buf;
 }
 
-// Four decimal digits, or 0 for anything else.
-std::int32_t ShiftNumberOfName(const std::string& name) {
-    if (name.size() < 8) return 0;
-    std::int32_t n = 0;
-    for (std::size_t i = 4; i < 8; ++i) {
-        const char c = name[i];
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 void CopySerial(char (&dst)[20], const char (&src)[16]) {
     std::memset(dst, 0, sizeof dst);
     std::memcpy(dst, src, strnlen(src, sizeof src));
@@ -79,6 +67,17 @@ std::string THistoryManager::ShiftFileName(std::int32_t desk, std::int32_t shift
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d", shift);
     return "s0" + DeskDigits(desk) + buf + ext;
+}
+
+std::int32_t THistoryManager::ShiftNumberOfName(const std::string& name) {
+    if (name.size() < 8) return 0;
+    std::int32_t n = 0;
+    for (std::size_t i = 4; i < 8; ++i) {
+        const char c = name[i];
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
 }
 
 std::int32_t THistoryManager::NextShiftNumber(std::int32_t desk) {

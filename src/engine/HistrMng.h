@@ -60,6 +60,9 @@ public:
     const std::string& ShiftFolder() const { return Folder; }
     // "s" + three digits of desk mod 100 + four digits of the shift + ext.
     static std::string ShiftFileName(std::int32_t desk, std::int32_t shift, const std::string& ext);
+    // The shift number of a shift file name: its characters 5 to 8 as four
+    // decimal digits, or 0 when they are anything else.
+    static std::int32_t ShiftNumberOfName(const std::string& name);
 
     std::int32_t NextShiftNumber(std::int32_t desk);
     // A new current shift file from the registrar's status, read just before the

@@ -124,19 +124,6 @@ const char* ShiftStateText(const std::string& ext) {
     return nullptr;
 }
 
-// The shift number of a file name "sDDDNNNN.ext", or 0 when characters 5 to 8
-// are no number.
-std::int32_t ShiftOfName(const std::string& name) {
-    if (name.size() < 8) return 0;
-    std::int32_t n = 0;
-    for (std::size_t i = 4; i < 8; ++i) {
-        const char c = name[i];
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 template <class T>
 T RecordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     T r{};
@@ -232,7 +219,7 @@ bool ShowShiftList(std::int32_t desk, IGrid& grid, std::int32_t selection) {
     std::vector<TRow> rows;
     for (const plat::TDirEntry& e : entries) {
         if (e.IsDir || !plat::MatchMask(e.Name, mask)) continue;
-        const std::int32_t shift = ShiftOfName(e.Name);
+        const std::int32_t shift = THistoryManager::ShiftNumberOfName(e.Name);
         if (shift <= 0) continue;
         const char* state = ShiftStateText(e.Name.substr(8));
         if (!state) continue;
