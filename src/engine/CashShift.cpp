@@ -103,27 +103,8 @@ void StoreShiftStatus(TShiftStatus status) {
 // agree with the registrar again.
 bool StoreRecoveredPart(TReceiptPart& part) {
     if (!PosHistory) return false;
-    std::vector<TSaleLine> lines;
-    lines.reserve(part.Lines.size());
-    for (const auto& l : part.Lines) lines.push_back(*l);
-    std::vector<TPaymentLine> payments;
-    payments.reserve(part.Payments.size());
-    for (const auto& p : part.Payments) payments.push_back(*p);
-    TReceiptPartData data;
-    data.ReceiptNumber = part.ReceiptNumber;
-    data.Total = part.Total;
-    data.Change = part.Change;
-    data.Lines = lines;
-    data.Client = part.Client;
-    data.Payments = payments;
-    data.ManualDiscount = part.ManualDiscount;
-    data.DiscountUserName = part.DiscountUserName;
-    data.DiscountUserNumber = part.DiscountUserNumber;
-    if (const TSaleDocument* d = part.Owner) {
-        data.Reserved4 = d->Reserved4;
-        data.StartTime = d->StartTime;
-        data.EmployeeCode = d->EmployeeCode;
-    }
+    const TPartRecords records(part);
+    TReceiptPartData data = PartArchiveData(part, records);
     data.Completed = true;
     return PosHistory->WriteReceiptPart(PosShift, data);
 }

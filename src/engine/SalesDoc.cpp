@@ -22,42 +22,14 @@ constexpr TMoney kPercentStep = 100;  // 0.01 %
 const char* const kLimitNote =
     "Достигнуто максимальное количество покупок в чеке!\r\nЗакройте текущий чек и продолжите следующий...";
 
-// The records of a part as the archive stores them, in list order.
-struct TPartRecords {
-    std::vector<TSaleLine> Lines;
-    std::vector<TPaymentLine> Payments;
-    explicit TPartRecords(const TReceiptPart& part) {
-        Lines.reserve(part.Lines.size());
-        for (const auto& l : part.Lines) Lines.push_back(*l);
-        Payments.reserve(part.Payments.size());
-        for (const auto& p : part.Payments) Payments.push_back(*p);
-    }
-};
-
 // Appends the part to the current shift file and copies the header into dst.
 // A blocked PosShift stays blocked: only the senior cashier's continuation
 // of the shift lifts a block, never a write.
 bool WritePart(TShiftRecord& dst, const TReceiptPart& part) {
     if (!PosHistory) return false;
     const bool blocked = &dst == &PosShift && PosShift.Status == ssBlocked;
-    TPartRecords records(part);
-    TReceiptPartData data;
-    data.ReceiptNumber = part.ReceiptNumber;
-    data.Total = part.Total;
-    data.Change = part.Change;
-    data.Lines = records.Lines;
-    data.Client = part.Client;
-    data.Payments = records.Payments;
-    data.ManualDiscount = part.ManualDiscount;
-    data.DiscountUserName = part.DiscountUserName;
-    data.DiscountUserNumber = part.DiscountUserNumber;
-    if (const TSaleDocument* d = part.Owner) {
-        data.Reserved4 = d->Reserved4;
-        data.StartTime = d->StartTime;
-        data.Completed = d->Completed;
-        data.EmployeeCode = d->EmployeeCode;
-    }
-    const bool ok = PosHistory->WriteReceiptPart(dst, data);
+    const TPartRecords records(part);
+    const bool ok = PosHistory->WriteReceiptPart(dst, PartArchiveData(part, records));
     if (blocked) BlockShift();
     return ok;
 }
@@ -100,6 +72,35 @@ bool FailClosing(TReceiptPart& part, const char* note) {
 bool Discountable(const TSaleLine& line) { return line.Quantity - line.ReturnedQty > 0; }
 
 }  // namespace
+
+// ---- archive records ----------------------------------------------------------------
+
+TPartRecords::TPartRecords(const TReceiptPart& part) {
+    Lines.reserve(part.Lines.size());
+    for (const auto& l : part.Lines) Lines.push_back(*l);
+    Payments.reserve(part.Payments.size());
+    for (const auto& p : part.Payments) Payments.push_back(*p);
+}
+
+TReceiptPartData PartArchiveData(const TReceiptPart& part, const TPartRecords& records) {
+    TReceiptPartData data;
+    data.ReceiptNumber = part.ReceiptNumber;
+    data.Total = part.Total;
+    data.Change = part.Change;
+    data.Lines = records.Lines;
+    data.Client = part.Client;
+    data.Payments = records.Payments;
+    data.ManualDiscount = part.ManualDiscount;
+    data.DiscountUserName = part.DiscountUserName;
+    data.DiscountUserNumber = part.DiscountUserNumber;
+    if (const TSaleDocument* d = part.Owner) {
+        data.Reserved4 = d->Reserved4;
+        data.StartTime = d->StartTime;
+        data.Completed = d->Completed;
+        data.EmployeeCode = d->EmployeeCode;
+    }
+    return data;
+}
 
 // ---- life of a part --------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include "POSTypes.h"
 
+struct TReceiptPartData;
 struct TSaleDocument;
 struct TShiftRecord;
 
@@ -34,6 +35,16 @@ struct TReceiptPart {
     std::string DiscountUserName;                        // Windows-1251, at most 19 characters
     std::int32_t DiscountUserNumber = 0;
 };
+
+// The records of a part as the archive stores them, in list order.
+struct TPartRecords {
+    std::vector<TSaleLine> Lines;
+    std::vector<TPaymentLine> Payments;
+    explicit TPartRecords(const TReceiptPart& part);
+};
+// What the archive stores of the part, over `records` (which must outlive the
+// result); Completed is its sale document's.
+TReceiptPartData PartArchiveData(const TReceiptPart& part, const TPartRecords& records);
 
 // A new empty part (state dsNone, no lines, no payments).
 std::unique_ptr<TReceiptPart> NewReceiptPart();
