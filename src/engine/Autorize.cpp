@@ -5,6 +5,7 @@
 
 #include "CfgMngr.h"
 #include "Files.h"
+#include "FilesLib.h"
 #include "POSSet.h"
 #include "ShowNote.h"
 
@@ -87,21 +88,19 @@ TBuiltInCodes ReadBuiltInCodes(const std::string& path) {
     TBuiltInCodes codes;
     std::string text;
     if (!plat::ReadWholeFile(path, text)) return codes;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        std::size_t end = rest.find('\n');
-        std::string_view line = Trim(rest.substr(0, end));
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    ForEachTextLine(text, [&](std::string_view raw) {
+        std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == ';' || line.front() == '#') return false;
         std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
+        if (eq == std::string_view::npos) return false;
         std::string_view key = Trim(line.substr(0, eq));
         std::string value(Trim(line.substr(eq + 1)));
-        if (!ValidCode(value)) continue;
+        if (!ValidCode(value)) return false;
         if (key == "AdministratorCode") codes.Administrator = value;
         else if (key == "SeniorCashierCode") codes.SeniorCashier = value;
         else if (key == "CashierCode") codes.Cashier = value;
-    }
+        return false;
+    });
     return codes;
 }
 
@@ -292,13 +291,8 @@ bool TUserManager::LoadTextUsers(std::string_view contents, bool /*reload*/) {
         }
         FileUsers.clear();
 
-        std::string_view rest = contents;
         int lineNumber = 0;
-        while (!rest.empty()) {
-            std::size_t end = rest.find('\n');
-            std::string_view line = rest.substr(0, end);
-            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ForEachTextLine(contents, [&](std::string_view line) {
             ++lineNumber;
 
             TUserRecord u{};
@@ -309,19 +303,20 @@ bool TUserManager::LoadTextUsers(std::string_view contents, bool /*reload*/) {
                       ParseRights(Columns(line, 31, 33), u.Rights) && line[0] >= '0' && line[0] <= '9';
             if (!ok) {
                 badLine = lineNumber;
-                break;
+                return true;
             }
             level = line[0] - '0';
             if (level < ulCashier || level > ulAdministrator) {
                 badLevelLines.push_back(lineNumber);
-                continue;
+                return false;
             }
             u.Level = level;
             SetUserName(u, Trim(Columns(line, 40, 59)));
             SetUserLoginCode(u, Trim(Columns(line, 10, 29)));
             if (line.size() >= 61 && line[60] == '1') u.Rights |= urManualDiscount;
             if (IsCodeUniqueLocked(UserLoginCode(u), nullptr)) FileUsers.push_back(std::make_unique<TUserRecord>(u));
-        }
+            return false;
+        });
     }
     // Notes after the lists are free again: a note is modal.
     if (!badLevelLines.empty()) {

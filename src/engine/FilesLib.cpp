@@ -113,3 +113,13 @@ std::string FindFileNoCase(const std::string& folder, const std::string& name) {
     });
     return found;
 }
+
+void ForEachTextLine(std::string_view text, const std::function<bool(std::string_view line)>& fn) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (fn(line)) return;
+    }
+}

@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "Files.h"
 #include "PathMap.h"
@@ -53,6 +54,10 @@ using TEnumFilesFn = std::function<bool(const plat::TDirEntry& entry)>;
 // the walk ran (also with no match, or stopped by the callback); false when the
 // folder cannot be read.
 bool EnumFiles(const std::string& mask, const TEnumFilesFn& callback);
+
+// Calls fn with every line of a text file's contents, in order: a line ends at
+// LF and a CR before the LF is not part of it. fn answers true to stop.
+void ForEachTextLine(std::string_view text, const std::function<bool(std::string_view line)>& fn);
 
 // ASCII letters made lower case (names the back office sends in any case).
 std::string LowerAscii(std::string s);

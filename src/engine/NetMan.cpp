@@ -75,19 +75,15 @@ void TNetManager::ReadDesks() {
     if (!plat::ReadWholeFile(JoinPath(Folder, CurrentName), text)) return;
 
     std::vector<TDeskLine> lines;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ForEachTextLine(text, [&](std::string_view line) {
         std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             lines.push_back({false, std::string(), std::string()});
         else
             lines.push_back({true, std::string(line.substr(0, eq)),
                              std::string(line.substr(eq + 1).substr(0, kNetFolderMax))});
-    }
+        return false;
+    });
 
     std::vector<std::int32_t> refused;
     for (const TDeskLine& line : lines) {

@@ -30,14 +30,10 @@ bool TEmployeesManager::ReadFile(const std::string& name) {
     std::string text;
     if (!plat::ReadWholeFile(JoinPath(Folder, name), text)) return false;
     std::vector<TEmployeeRecord> list;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ForEachTextLine(text, [&](std::string_view line) {
         list.push_back(ParseEmployee(line));
-    }
+        return false;
+    });
     Employees.swap(list);
     return true;
 }
