@@ -7,6 +7,7 @@
 // as long as the rounded result fits in 64 bits.
 #pragma once
 #include <cstdint>
+#include <limits>
 
 #include "POSTypes.h"
 
@@ -53,6 +54,50 @@ bool FindDiscountPercent(TMoney base, TMoney amount, TMoney& percent);
 // `percent` of `amount` in whole kopecks, half up. False when the exact value
 // lies on half a kopeck; `value` is then truncated toward zero.
 bool PercentOfAmount(TMoney amount, TMoney percent, TMoney& value);
+
+// ---- checked steps over stored values -----------------------------------------
+//
+// Counters and money values read from a file may carry anything. Every sum and
+// every counter step over them goes through these: the checked forms answer
+// false and leave `out` as it was when the exact result does not fit its type
+// (the caller treats that as a damaged value), the saturating forms stop at the
+// type's limit where a refusal would lose the rest of a file.
+
+template <class T>
+[[nodiscard]] constexpr bool CheckedAdd(T a, T b, T& out) {
+    T r;
+    if (__builtin_add_overflow(a, b, &r)) return false;
+    out = r;
+    return true;
+}
+template <class T>
+[[nodiscard]] constexpr bool CheckedSub(T a, T b, T& out) {
+    T r;
+    if (__builtin_sub_overflow(a, b, &r)) return false;
+    out = r;
+    return true;
+}
+// value := value + 1.
+template <class T>
+[[nodiscard]] constexpr bool CheckedIncrement(T& value) {
+    return CheckedAdd(value, T{1}, value);
+}
+template <class T>
+constexpr T SaturatingAdd(T a, T b) {
+    T r;
+    if (!__builtin_add_overflow(a, b, &r)) return r;
+    return b < 0 ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+}
+template <class T>
+constexpr T SaturatingSub(T a, T b) {
+    T r;
+    if (!__builtin_sub_overflow(a, b, &r)) return r;
+    return b > 0 ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+}
+// total + amount when `raise`, total - amount otherwise.
+[[nodiscard]] constexpr bool CheckedMove(TMoney total, TMoney amount, bool raise, TMoney& out) {
+    return raise ? CheckedAdd(total, amount, out) : CheckedSub(total, amount, out);
+}
 
 // b when a > b, else a.
 constexpr TMoney MinAmount(TMoney a, TMoney b) { return a > b ? b : a; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BaseCalc.h"
 #include "DateTime.h"
 #include "POSSet.h"
 #include "ShowNote.h"
@@ -105,7 +106,9 @@ bool THistoryManager::NewShift(std::int32_t desk, const TRegistrarStatus& status
     Header.OpenDocCounter = static_cast<std::int32_t>(status.DocCounter);
     Header.OpenFiscalNumber = static_cast<std::int32_t>(status.LastFiscalNumber);
     Header.OpenRegistrarTotal = status.SalesTotal;
-    Header.DocCounter = static_cast<std::int32_t>(status.DocCounter) + 1;
+    Header.DocCounter = static_cast<std::int32_t>(status.DocCounter);
+    // A registrar counter at the end of its range leaves no number for a document.
+    if (!CheckedIncrement(Header.DocCounter)) return false;
     Header.LastFiscalNumber = static_cast<std::int32_t>(status.LastFiscalNumber);
     Header.Totals[0] = status.SalesTotal;
     Header.Status = ssOpen;
@@ -188,10 +191,18 @@ bool THistoryManager::Store(TShiftRecord& dst, std::vector<std::uint8_t>& docume
     return ok;
 }
 
+// A total or counter of the stored header that the document would carry out of
+// its range: the file is damaged, and the document is not written.
+bool THistoryManager::Refuse(TShiftRecord& dst) {
+    StructureError();
+    dst = Header;
+    return false;
+}
+
 bool THistoryManager::WriteReceiptPart(TShiftRecord& dst, const TReceiptPartData& part) {
     TDocumentHeader h = NewHeader();
     h.DocNumber = part.ReceiptNumber;
-    h.FiscalNumber = Header.LastFiscalNumber + 1;
+    if (!CheckedAdd(Header.LastFiscalNumber, 1, h.FiscalNumber)) return Refuse(dst);
     h.Sum = part.Total;
     h.Change = part.Change;
     h.LineCount = static_cast<std::int32_t>(part.Lines.size());
@@ -227,10 +238,8 @@ bool THistoryManager::WriteReturnDocument(TShiftRecord& dst, const TReturnDocume
     h.DiscountUserNumber = ret.DiscountUserNumber;
     std::vector<std::uint8_t> doc = BuildDocument(h, ret.Lines, ret.Client, ret.Refunds);
     const TShiftRecord before = Header;
-    if (ret.Kind == smAnnulLine || ret.Kind == smAnnulReceipt)
-        Header.AnnulTotal += ret.Total;
-    else
-        Header.ReturnTotal += ret.Total;
+    TMoney& total = ret.Kind == smAnnulLine || ret.Kind == smAnnulReceipt ? Header.AnnulTotal : Header.ReturnTotal;
+    if (!CheckedAdd(total, ret.Total, total)) return Refuse(dst);
     return Store(dst, doc, before);
 }
 
@@ -241,7 +250,7 @@ bool THistoryManager::WriteCash(TShiftRecord& dst, const TCashRecord& cash, TDoc
         return false;
     }
     TDocumentHeader h = NewHeader();
-    h.DocNumber = Header.DocCounter + 1;
+    h.DocNumber = SaturatingAdd(Header.DocCounter, 1);  // replaced when appended
     h.Sum = cash.Amount;
     h.Kind = kind;
     h.DocTime = cash.Time;
@@ -249,7 +258,8 @@ bool THistoryManager::WriteCash(TShiftRecord& dst, const TCashRecord& cash, TDoc
     TDocumentBuilder b(h);
     b.Add(&cash, sizeof cash);
     const TShiftRecord before = Header;
-    Header.Totals[cash.Means] += kind == dkCashIn ? cash.Amount : -cash.Amount;
+    TMoney& total = Header.Totals[cash.Means];
+    if (!CheckedMove(total, cash.Amount, kind == dkCashIn, total)) return Refuse(dst);
     return Store(dst, b.Bytes, before);
 }
 
@@ -261,7 +271,7 @@ bool THistoryManager::WriteCashOut(TShiftRecord& dst, const TCashRecord& cash) {
 
 bool THistoryManager::WriteX1Report(TShiftRecord& dst) {
     TDocumentHeader h = NewHeader();
-    h.DocNumber = Header.DocCounter + 1;
+    h.DocNumber = SaturatingAdd(Header.DocCounter, 1);  // replaced when appended
     TDocumentBuilder b(h);
     const std::uint32_t marker = kTagX1Marker;
     b.Add(&marker, sizeof marker);

@@ -93,6 +93,7 @@ public:
 private:
     bool WriteCash(TShiftRecord& dst, const TCashRecord& cash, TDocumentKind kind);
     bool Store(TShiftRecord& dst, std::vector<std::uint8_t>& document, const TShiftRecord& before);
+    bool Refuse(TShiftRecord& dst);
 
     std::string Folder;
 };

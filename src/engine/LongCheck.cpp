@@ -224,7 +224,7 @@ void RecalcDocument(TSaleDocument* document) {
     TSaleDocument& d = *document;
     ForEachPart(d, [](TReceiptPart& p) { RecalcPart(&p); });
     TMoney total = d.FirstPart ? d.FirstPart->Total : 0;
-    for (const auto& p : d.FollowParts) total += p->Total;
+    for (const auto& p : d.FollowParts) total = SaturatingAdd(total, p->Total);
     SetDocumentTotal(d, total);
     SetDocumentChange(d, -d.TotalToPay);
 }
@@ -266,7 +266,7 @@ bool AddDocPayment(TSaleDocument* document, const TPaymentLine& payment) {
     TSaleDocument& d = *document;
     if (d.State != dsOpen && d.State != dsPaying) return false;
     if (payment.Means != pmCash) {
-        if (payment.Amount + d.Change > 0) {
+        if (SaturatingAdd(payment.Amount, d.Change) > 0) {
             ShowInfo("Оплата этого вида не может превышать задолженности по оплате!");
             return false;
         }
@@ -281,7 +281,7 @@ bool AddDocPayment(TSaleDocument* document, const TPaymentLine& payment) {
         for (std::size_t i = 0; i < d.Payments.size(); ++i) {
             TPaymentLine& entry = *d.Payments[i];
             if (entry.Means != pmCash) continue;
-            const TMoney sum = entry.Amount + payment.Amount;
+            const TMoney sum = SaturatingAdd(entry.Amount, payment.Amount);
             if (!CheckPaySum(sum)) return false;
             entry.Amount = sum;
             SaleView().UpdatePaymentLine(d, static_cast<int>(i));
@@ -294,7 +294,7 @@ bool AddDocPayment(TSaleDocument* document, const TPaymentLine& payment) {
         InsertPayment(d.Payments, payment, index);
         SaleView().InsertPaymentLine(d, static_cast<int>(index));
     }
-    SetDocumentChange(d, d.Change + payment.Amount);
+    SetDocumentChange(d, SaturatingAdd(d.Change, payment.Amount));
     d.State = dsPaying;
     return true;
 }
@@ -327,15 +327,15 @@ void DistributePayments(std::vector<std::unique_ptr<TPaymentLine>>& payments, TR
         return;
     }
     for (auto& p : payments) {
-        const TMoney open = p->Amount - p->Used;
+        const TMoney open = SaturatingSub(p->Amount, p->Used);
         if (open <= 0) continue;
         TPaymentLine share = *p;
         share.Used = 0;
         share.Amount = open < due ? open : due;
         // A share the part refuses stays with the payment for a later part.
         if (!AddPartPayment(part, share)) continue;
-        p->Used += share.Amount;
-        due -= share.Amount;
+        p->Used = SaturatingAdd(p->Used, share.Amount);
+        due = SaturatingSub(due, share.Amount);
         if (due <= 0) return;
     }
 }
@@ -345,7 +345,7 @@ void DistributeRemainder(std::vector<std::unique_ptr<TPaymentLine>>& payments, T
         if (p->Used >= p->Amount) continue;
         TPaymentLine share = *p;
         share.Used = 0;
-        share.Amount = p->Amount - p->Used;
+        share.Amount = SaturatingSub(p->Amount, p->Used);
         if (AddPartPayment(part, share)) p->Used = p->Amount;
     }
 }
@@ -504,7 +504,7 @@ bool PrintDuplicate(TSaleDocument& d) {
     // The text document took a number on the registrar.
     const bool blocked = PosShift.Status == ssBlocked;
     if (PosHistory) {
-        PosHistory->Header.DocCounter += 1;
+        PosHistory->Header.DocCounter = SaturatingAdd(PosHistory->Header.DocCounter, 1);
         PosHistory->WriteHeader();
         PosShift = PosHistory->Header;
     }

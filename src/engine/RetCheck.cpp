@@ -232,7 +232,7 @@ bool StartReturnDocument(TShiftRecord& shift, TReturnDocument*& document, TSenio
 
     TReturnDocument& d = *document;
     d.Status = rsOpen;
-    d.DocNumber = shift.DocCounter + 1;
+    d.DocNumber = SaturatingAdd(shift.DocCounter, 1);  // the shift file gives the final number
     if (LastBrowseArguments) {
         const TBrowseArguments a = LastBrowseArguments();
         d.RefDesk = a.Desk;
@@ -263,7 +263,7 @@ bool AddReturnLine(TReturnDocument* document, const TReturnLine& line) {
     c.Line.Tag = kTagSaleLineNew;
     d.Lines.push_back(c);
     const int n = static_cast<int>(d.Lines.size());
-    if (c.SourceLine) c.SourceLine->ReturnedQty += c.Line.Quantity;
+    if (c.SourceLine) c.SourceLine->ReturnedQty = SaturatingAdd(c.SourceLine->ReturnedQty, c.Line.Quantity);
 
     ITextList* l = List();
     if (l && n <= l->Count()) l->Insert(n, FormatReturnLine(n, c.Line));
@@ -277,7 +277,7 @@ bool DeleteReturnLine(TReturnDocument* document, int index) {
     if (!document || index < 0 || index >= static_cast<int>(document->Lines.size())) return false;
     TReturnDocument& d = *document;
     const TReturnLine& l = d.Lines[static_cast<std::size_t>(index)];
-    if (l.SourceLine) l.SourceLine->ReturnedQty -= l.Line.Quantity;
+    if (l.SourceLine) l.SourceLine->ReturnedQty = SaturatingSub(l.SourceLine->ReturnedQty, l.Line.Quantity);
     d.Lines.erase(d.Lines.begin() + index);
     if (ITextList* list = List(); list && index + 1 < list->Count()) list->Remove(index + 1);
     RecalcReturnDocument(document);
@@ -325,10 +325,10 @@ void RecalcReturnDocument(TReturnDocument* document) {
     if (!document) return;
     TReturnDocument& d = *document;
     TMoney total = 0;
-    for (const TReturnLine& l : d.Lines) total += l.Line.NetSum;
+    for (const TReturnLine& l : d.Lines) total = SaturatingAdd(total, l.Line.NetSum);
     d.Total = total;
     ReturnView().ShowReturnTotal(FormatMoney2(d.Total, 9));
-    d.Balance = -d.Total;
+    d.Balance = SaturatingSub(TMoney{0}, d.Total);
     ITextList* l = List();
     if (!l) return;
     const int k = static_cast<int>(d.Lines.size()) + 2;
@@ -360,15 +360,15 @@ bool AddRefundPayment(TReturnDocument* document, const TRefundPayment& refund) {
     if (!document) return false;
     if (!CheckRefundMeans(refund.Payment)) return false;
     TReturnDocument& d = *document;
-    if (refund.Source) refund.Source->Used += refund.Payment.Amount;
-    d.Balance += refund.Payment.Amount;
+    if (refund.Source) refund.Source->Used = SaturatingAdd(refund.Source->Used, refund.Payment.Amount);
+    d.Balance = SaturatingAdd(d.Balance, refund.Payment.Amount);
     TRefundPayment c = refund;
     c.Payment.Tag = kTagPaymentLineNew;
 
     auto& list = d.Refunds;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (SameRefund(list[i].Payment, c.Payment)) {
-            list[i].Payment.Amount += c.Payment.Amount;
+            list[i].Payment.Amount = SaturatingAdd(list[i].Payment.Amount, c.Payment.Amount);
             ReturnView().UpdateRefundLine(d, static_cast<int>(i));
             return true;
         }
@@ -385,8 +385,8 @@ bool DeleteRefundPayment(TReturnDocument* document, int index) {
     if (!document || index < 0 || index >= static_cast<int>(document->Refunds.size())) return false;
     TReturnDocument& d = *document;
     const TRefundPayment& r = d.Refunds[static_cast<std::size_t>(index)];
-    if (r.Source) r.Source->Used -= r.Payment.Amount;
-    d.Balance -= r.Payment.Amount;
+    if (r.Source) r.Source->Used = SaturatingSub(r.Source->Used, r.Payment.Amount);
+    d.Balance = SaturatingSub(d.Balance, r.Payment.Amount);
     d.Refunds.erase(d.Refunds.begin() + index);
     ReturnView().DeleteRefundLine(d, index);
     return true;
@@ -403,7 +403,7 @@ bool CheckDrawerForRefunds(const TReturnDocument& document) {
     for (TPaymentMeans m = 1; m <= pmCash; ++m) {
         TMoney sum = 0;
         for (const TRefundPayment& r : document.Refunds)
-            if (r.Payment.Means == m) sum += r.Payment.Amount;
+            if (r.Payment.Means == m) sum = SaturatingAdd(sum, r.Payment.Amount);
         // A means nothing is refunded by is not checked: a drawer that went
         // below zero must not stop a refund to a card.
         if (sum > 0 && sum > PosShift.Totals[m]) {

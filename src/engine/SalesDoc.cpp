@@ -178,13 +178,18 @@ bool AddPartLine(TReceiptPart& part, const TSaleLine& line, bool registerNow) {
         ShowInfo(kLimitNote);
         return false;
     }
+    TMoney linesSum = 0;
+    if (!CheckedAdd(part.LinesSum, line.Sum, linesSum)) {
+        ShowInfo("Сумма покупки слишком велика - ввод игнорируется!");
+        return false;
+    }
     auto copy = std::make_unique<TSaleLine>(line);
     copy->Tag = kTagSaleLineNew;
     if (registerNow && !RegisterPartLine(*copy)) return false;
     part.Lines.push_back(std::move(copy));
     part.LinesLeft -= 1;
     SaleView().InsertItemLine(part, *part.Lines.back());
-    SetPartSum(part, part.LinesSum + line.Sum);
+    SetPartSum(part, linesSum);
     RecalcPart(&part);
     return true;
 }
@@ -200,7 +205,7 @@ bool VoidPartLine(TReceiptPart& part, int index) {
         SaleView().DeleteItemLine(part, index);
         const TMoney sum = line.Sum;
         part.Lines.erase(part.Lines.begin() + index);
-        SetPartSum(part, part.LinesSum - sum);
+        SetPartSum(part, SaturatingSub(part.LinesSum, sum));
         RecalcPart(&part);
         return true;
     }
@@ -229,7 +234,7 @@ void ComputePartDiscount(TReceiptPart& part) {
     const TMoney md = part.ManualDiscount;
     TMoney amount = 0;
     for (const auto& l : part.Lines)
-        if (Discountable(*l)) amount += CalcLineDiscount(*l, md);
+        if (Discountable(*l)) amount = SaturatingAdd(amount, CalcLineDiscount(*l, md));
     TMoney percent = 0;
     if (part.LinesSum != 0) FindDiscountPercent(part.LinesSum, amount, percent);
     // The amount is recomputed from the percent on the whole lines sum; an
@@ -244,8 +249,8 @@ void ComputePartDiscount(TReceiptPart& part) {
 void RecalcPart(TReceiptPart* part) {
     if (!part) return;
     ComputePartDiscount(*part);
-    SetPartTotal(*part, part->LinesSum - part->DiscountAmount);
-    SetPartChange(*part, -part->Total);
+    SetPartTotal(*part, SaturatingSub(part->LinesSum, part->DiscountAmount));
+    SetPartChange(*part, SaturatingSub(TMoney{0}, part->Total));
 }
 
 void SpreadPartDiscount(TReceiptPart& part) {
@@ -254,11 +259,11 @@ void SpreadPartDiscount(TReceiptPart& part) {
     bool any = false;
     for (auto& l : part.Lines) {
         if (l->Quantity <= 0) continue;
-        l->NetSum = l->Sum - CalcLineDiscount(*l, md);
-        net += l->NetSum;
+        l->NetSum = SaturatingSub(l->Sum, CalcLineDiscount(*l, md));
+        net = SaturatingAdd(net, l->NetSum);
         any = true;
     }
-    TMoney rest = part.Total - net;
+    TMoney rest = SaturatingSub(part.Total, net);
     // The remainder goes only to the lines whose net sums make up the total:
     // a kopeck given to a compensated or compensating line would be lost to
     // the registrar, which takes the receipt's total from the net sums.
@@ -282,7 +287,7 @@ void SpreadPartDiscount(TReceiptPart& part) {
 // ---- payments -------------------------------------------------------------------------------------
 
 bool AddPartPayment(TReceiptPart& part, const TPaymentLine& payment) {
-    if (payment.Means != pmCash && payment.Amount - payment.Used + part.Change > 0) {
+    if (payment.Means != pmCash && SaturatingAdd(SaturatingSub(payment.Amount, payment.Used), part.Change) > 0) {
         ShowInfo("Оплата этого вида не может превышать задолженности по чеку!");
         return false;
     }
@@ -291,7 +296,7 @@ bool AddPartPayment(TReceiptPart& part, const TPaymentLine& payment) {
     for (; i < part.Payments.size(); ++i) {
         TPaymentLine& entry = *part.Payments[i];
         if (entry.Means == payment.Means && payment.Means == pmCash) {
-            const TMoney merged = entry.Amount + payment.Amount;
+            const TMoney merged = SaturatingAdd(entry.Amount, payment.Amount);
             if (!CheckPaySum(merged)) return false;
             entry.Amount = merged;
             SaleView().UpdatePartPaymentLine(part.Owner, part, static_cast<int>(i));
@@ -313,7 +318,7 @@ bool AddPartPayment(TReceiptPart& part, const TPaymentLine& payment) {
         part.Payments.push_back(std::move(copy));
         SaleView().InsertPartPaymentLine(part.Owner, part, static_cast<int>(part.Payments.size()) - 1);
     }
-    SetPartChange(part, part.Change + payment.Amount);
+    SetPartChange(part, SaturatingAdd(part.Change, payment.Amount));
     part.State = dsPaying;
     return true;
 }
@@ -323,7 +328,7 @@ bool RemoveLastPartPayment(TReceiptPart& part) {
     SaleView().DeletePartPaymentLine(part.Owner, part, static_cast<int>(part.Payments.size()) - 1);
     const TMoney amount = part.Payments.back()->Amount;
     part.Payments.pop_back();
-    SetPartChange(part, part.Change - amount);
+    SetPartChange(part, SaturatingSub(part.Change, amount));
     if (part.Payments.empty()) part.State = dsOpen;
     return true;
 }
@@ -384,7 +389,7 @@ bool OpenReceiptPart(TShiftRecord& shift, std::unique_ptr<TReceiptPart>& part, b
         if (!ReconcileWithRegistrar(shift, kReconcileReceiptMask, tolerated)) return false;
     }
     part->State = dsOpen;
-    part->ReceiptNumber = shift.DocCounter + 1;
+    part->ReceiptNumber = SaturatingAdd(shift.DocCounter, 1);  // the shift file gives the final number
     return true;
 }
 
@@ -411,9 +416,10 @@ bool CloseReceiptPart(TReceiptPart* part) {
     }
 
     // The shift as the registrar should now hold it.
-    PosShift.DocCounter += 1;
-    PosShift.LastFiscalNumber += 1;
-    PosShift.Totals[0] += part->Total;
+    // A stored counter at its limit stays there: the registrar then disagrees.
+    PosShift.DocCounter = SaturatingAdd(PosShift.DocCounter, 1);
+    PosShift.LastFiscalNumber = SaturatingAdd(PosShift.LastFiscalNumber, 1);
+    PosShift.Totals[0] = SaturatingAdd(PosShift.Totals[0], part->Total);
     const TMoney expected = PosShift.Totals[0];
     bool tolerated = true;
     if (!ReconcileWithRegistrar(PosShift, kReconcileReceiptMask, tolerated)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "BaseCalc.h"
 #include "DateTime.h"
 #include "ShowNote.h"
 
@@ -34,10 +35,12 @@ std::uint32_t TagAt(const std::uint8_t* p) {
 
 bool MeansValid(TPaymentMeans means) { return means >= 1 && means <= 9; }
 
-// Money sums wrap instead of overflowing: values from a damaged file must not
-// make the arithmetic undefined.
-TMoney AddMoney(TMoney a, TMoney b) {
-    return static_cast<TMoney>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+// A running sum of magnitudes: false once it no longer fits. A stored document
+// whose amounts pass it can be summed, netted and negated in any part by its
+// readers (reports, the archive viewer, returns) without leaving 64 bits.
+bool AddMagnitude(TMoney& sum, TMoney value) {
+    if (value == std::numeric_limits<TMoney>::min()) return false;
+    return CheckedAdd(sum, value < 0 ? -value : value, sum);
 }
 
 // The last 12 characters of a path (its name in the archive's naming scheme),
@@ -107,33 +110,50 @@ bool ParseStoredDocument(const void* document, std::size_t size, TStoredDocument
         if (body != kCashSize || TagType(TagAt(p + kDocumentHeaderSize)) != rtCashRecord) return false;
         std::memcpy(&out.Cash, p + kDocumentHeaderSize, sizeof out.Cash);
         if (!MeansValid(out.Cash.Means)) return false;
+        TMoney amount = 0;
+        if (!AddMagnitude(amount, out.Cash.Amount) || !AddMagnitude(amount, h.Sum)) return false;
         out.IsCash = true;
         return true;
     }
     if (h.Kind != dkSale && h.Kind != dkReturn) return false;
     if (h.LineCount < 0 || h.PaymentCount < 0) return false;
+    TMoney headerSums = 0;
+    if (!AddMagnitude(headerSums, h.Sum) || !AddMagnitude(headerSums, h.Change)) return false;
 
     bool client = false;
     const std::int64_t payPos = PaymentsOffset(p, total, h.LineCount, client);
     if (payPos < 0 || total - payPos != kPaymentSize * h.PaymentCount) return false;
 
     out.Lines.resize(static_cast<std::size_t>(h.LineCount));
+    TMoney sums = 0, netSums = 0, quantities = 0, returned = 0;
     for (std::int32_t i = 0; i < h.LineCount; ++i) {
         const std::uint8_t* r = p + kDocumentHeaderSize + kSaleLineSize * i;
         if (TagType(TagAt(r)) != rtSaleLine) return false;
-        std::memcpy(&out.Lines[static_cast<std::size_t>(i)], r, sizeof(TSaleLine));
+        TSaleLine& line = out.Lines[static_cast<std::size_t>(i)];
+        std::memcpy(&line, r, sizeof(TSaleLine));
+        if (!AddMagnitude(sums, line.Sum) || !AddMagnitude(netSums, line.NetSum) ||
+            !AddMagnitude(quantities, line.Quantity))
+            return false;
+        // What is returned of a sale line is reckoned against its quantity; a
+        // return document's lines carry nothing there.
+        if (h.Kind == dkSale && (!AddMagnitude(returned, line.ReturnedQty) || !AddMagnitude(quantities, line.ReturnedQty)))
+            return false;
     }
     if (client) {
         out.HasClient = true;
         std::memcpy(&out.Client, p + payPos - kClientSize, sizeof out.Client);
     }
     out.Payments.resize(static_cast<std::size_t>(h.PaymentCount));
+    TMoney amounts = 0, used = 0;
     for (std::int32_t i = 0; i < h.PaymentCount; ++i) {
         const std::uint8_t* r = p + payPos + kPaymentSize * i;
         if (TagType(TagAt(r)) != rtPaymentLine) return false;
         TPaymentLine& line = out.Payments[static_cast<std::size_t>(i)];
         std::memcpy(&line, r, sizeof line);
         if (!MeansValid(line.Means)) return false;
+        if (!AddMagnitude(amounts, line.Amount)) return false;
+        // A sale payment's refunded part is taken from its amount.
+        if (h.Kind == dkSale && (!AddMagnitude(used, line.Used) || !AddMagnitude(amounts, line.Used))) return false;
     }
     return true;
 }
@@ -463,21 +483,27 @@ void TSessionManager::CatchUpHeader(bool writeBack) {
     const bool parsed = ReadAt(lastOffset, bytes.data(), size) &&
                         ParseStoredDocument(bytes.data(), bytes.size(), doc);
 
+    // Its number is taken whatever its records hold. Its amounts are added on
+    // a copy: a document that does not read whole, or an amount that does not
+    // fit, is damage; it is reported and the stored totals are kept.
     Header.DocCounter = last.DocNumber;
-    if (last.FiscalNumber > 0) {
-        Header.LastFiscalNumber = last.FiscalNumber;
-        Header.Totals[0] = AddMoney(Header.Totals[0], last.Sum);
-    }
-    if (parsed && doc.IsCash) {
-        if (last.Kind == dkCashIn)
-            Header.Totals[doc.Cash.Means] = AddMoney(Header.Totals[doc.Cash.Means], doc.Cash.Amount);
-        else if (last.Kind == dkCashOut)
-            Header.Totals[doc.Cash.Means] = AddMoney(Header.Totals[doc.Cash.Means], -doc.Cash.Amount);
-    } else if (parsed && last.Sum != 0) {
+    if (last.FiscalNumber > 0) Header.LastFiscalNumber = last.FiscalNumber;
+    TShiftRecord h = Header;
+    bool fits = parsed;
+    if (fits && last.FiscalNumber > 0) fits = CheckedAdd(h.Totals[0], last.Sum, h.Totals[0]);
+    if (fits && doc.IsCash) {
+        TMoney& total = h.Totals[doc.Cash.Means];
+        if (last.Kind == dkCashIn || last.Kind == dkCashOut)
+            fits = CheckedMove(total, doc.Cash.Amount, last.Kind == dkCashIn, total);
+    } else if (fits && last.Sum != 0) {
         for (const TPaymentLine& p : doc.Payments)
-            Header.Totals[p.Means] = AddMoney(Header.Totals[p.Means], last.Sum > 0 ? p.Amount : -p.Amount);
-        Header.Totals[pmCash] = AddMoney(Header.Totals[pmCash], -last.Change);
+            fits = fits && CheckedMove(h.Totals[p.Means], p.Amount, last.Sum > 0, h.Totals[p.Means]);
+        fits = fits && CheckedSub(h.Totals[pmCash], last.Change, h.Totals[pmCash]);
     }
+    if (fits)
+        Header = h;
+    else
+        StructureError();
     if (writeBack) WriteHeader();
 }
 
@@ -664,21 +690,29 @@ bool TSessionManager::AddDocument(void* document, std::size_t size) {
     const std::uint32_t callerTag = h.Tag;
     const std::int32_t callerNumber = h.DocNumber;
     h.Tag = MakeTag(rtDocument, static_cast<std::uint32_t>(size));
-    Header.DocCounter += 1;
-    h.DocNumber = Header.DocCounter;
+    // Counters and totals that would leave their range come from a damaged
+    // file: the document is refused and nothing changes.
+    TShiftRecord next = Header;
+    bool fits = CheckedIncrement(next.DocCounter);
+    h.DocNumber = next.DocCounter;
     if (h.FiscalNumber > 0) {
-        Header.LastFiscalNumber = h.FiscalNumber;
-        Header.Totals[0] = AddMoney(Header.Totals[0], h.Sum);
+        next.LastFiscalNumber = h.FiscalNumber;
+        fits = fits && CheckedAdd(next.Totals[0], h.Sum, next.Totals[0]);
     }
-    Header.LastDocTime = plat::NowDateTime();
+    next.LastDocTime = plat::NowDateTime();
     if (h.Sum != 0) {
-        for (std::int32_t i = 0; i < h.PaymentCount; ++i) {
+        for (std::int32_t i = 0; fits && i < h.PaymentCount; ++i) {
             TPaymentLine line;
             std::memcpy(&line, p + payPos + kPaymentSize * i, sizeof line);
-            Header.Totals[line.Means] = AddMoney(Header.Totals[line.Means], h.Sum > 0 ? line.Amount : -line.Amount);
+            fits = CheckedMove(next.Totals[line.Means], line.Amount, h.Sum > 0, next.Totals[line.Means]);
         }
-        Header.Totals[pmCash] = AddMoney(Header.Totals[pmCash], -h.Change);
+        fits = fits && CheckedSub(next.Totals[pmCash], h.Change, next.Totals[pmCash]);
     }
+    if (!fits) {
+        StructureError();
+        return false;
+    }
+    Header = next;
     std::memcpy(p, &h.Tag, sizeof h.Tag);
     std::memcpy(p + offsetof(TDocumentHeader, DocNumber), &h.DocNumber, sizeof h.DocNumber);
 

@@ -256,7 +256,7 @@ bool ShowReceiptList(TSessionManager* file, IGrid& grid, std::int32_t selection)
             if (h.FiscalNumber <= 0 || h.Sum <= 0) return false;
             TRow row;
             row.DocNumber = h.DocNumber;
-            row.Cells[0] = Format("%3u", static_cast<unsigned>(h.FiscalNumber - openFiscal));
+            row.Cells[0] = Format("%3u", static_cast<unsigned>(SaturatingSub(h.FiscalNumber, openFiscal)));
             row.Cells[1] = Format("%6u", static_cast<unsigned>(h.DocNumber));
             row.Cells[2] = Decimal("%9.2f", h.Sum);
             std::vector<std::uint8_t> bytes;
