@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Autorize.h"
+#include "BaseCalc.h"
 #include "Cp1251.h"
 #include "DateTime.h"
 #include "FilesLib.h"
@@ -142,10 +143,8 @@ std::string FieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
-// Exact 64-bit addition; an overflow wraps instead of being undefined.
-void AddTo(TMoney& total, TMoney amount) {
-    total = static_cast<TMoney>(static_cast<std::uint64_t>(total) + static_cast<std::uint64_t>(amount));
-}
+// Exact 64-bit addition; a total of a damaged file stops at the limit.
+void AddTo(TMoney& total, TMoney amount) { total = SaturatingAdd(total, amount); }
 
 template <class T>
 T RecordAt(const std::vector<std::uint8_t>& body, std::int64_t offset) {
@@ -309,11 +308,11 @@ void TReportBuilder::Document(TSessionManager& file) {
             AddTo(Totals[sale ? total : total + 1], p.Amount);
         }
         if (sale) {
-            AddTo(Totals[rtSaleCash], -h.Change);
+            AddTo(Totals[rtSaleCash], SaturatingSub(TMoney{0}, h.Change));
             AddTo(Totals[rtSales], h.Sum);
         } else {
-            AddTo(Totals[rtReturnCash], -h.Change);
-            AddTo(Totals[rtReturns], -h.Sum);
+            AddTo(Totals[rtReturnCash], SaturatingSub(TMoney{0}, h.Change));
+            AddTo(Totals[rtReturns], SaturatingSub(TMoney{0}, h.Sum));
         }
     }
     Line(h.NotConfirmed == 0 ? "+" : "-");

@@ -2,6 +2,8 @@
 // and the registration, reconciliation and storing of a closing.
 #include "SaleFixture.h"
 
+#include <limits>
+
 using namespace saletest;
 
 namespace {
@@ -124,6 +126,20 @@ TEST_F(ReceiptPart, LineIsNotAddedOutsideAnOpenPartOrBeyondTheLimit) {
     EXPECT_EQ(q->Lines.size(), 1u);
     EXPECT_EQ(Infos(), std::vector<std::string>{"Достигнуто максимальное количество покупок в чеке!\r\n"
                                                 "Закройте текущий чек и продолжите следующий..."});
+}
+
+// Limits from a damaged configuration can admit line sums whose total no
+// longer fits: the line that would carry it out of range is refused.
+TEST_F(ReceiptPart, LineWhoseSumTheTotalCannotHoldIsRefused) {
+    auto p = OpenPart();
+    TSaleLine big = Goods("G", Qty(1), Rub(1));
+    big.Sum = big.NetSum = std::numeric_limits<TMoney>::max() - Rub(1);
+    ASSERT_TRUE(AddPartLine(*p, big, false));
+    const TMoney before = p->LinesSum;
+    EXPECT_FALSE(AddPartLine(*p, Goods("H", Qty(1), Rub(2)), false));
+    EXPECT_EQ(p->Lines.size(), 1u);
+    EXPECT_EQ(p->LinesSum, before);
+    EXPECT_EQ(Infos(), std::vector<std::string>{"Сумма покупки слишком велика - ввод игнорируется!"});
 }
 
 TEST_F(ReceiptPart, RefusedRegistrationLeavesThePartAsItWas) {
