@@ -21,8 +21,14 @@ TQvFlatButton::TQvFlatButton(QWidget* parent)
       FFocusRectColor(BtnFaceColor()) {
     connect(this, &QPushButton::clicked, this, &TQvFlatButton::Clicked);
     // The active button changes whenever the focus moves inside the window.
-    if (qApp) connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { UpdateActiveState(); });
+    if (qApp)
+        FFocusConnection =
+            connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { UpdateActiveState(); });
 }
+
+// A focus change while the widgets are being destroyed must not reach a
+// button that is no longer one.
+TQvFlatButton::~TQvFlatButton() { disconnect(FFocusConnection); }
 
 void TQvFlatButton::SetColor(const QColor& c) {
     if (c == FColor) return;

@@ -24,6 +24,7 @@ class TQvFlatButton : public QPushButton {
 public:
     // Colours and shape at their defaults; no border until BorderWidth is set.
     explicit TQvFlatButton(QWidget* parent = nullptr);
+    ~TQvFlatButton() override;
 
     QColor Color() const { return FColor; }
     void SetColor(const QColor& c);
@@ -67,6 +68,7 @@ private:
     void DrawBorder(class QPainter& p, int left, int top, int right, int bottom) const;
     void Clicked();
 
+    QMetaObject::Connection FFocusConnection;  // to the application, which outlives the button
     QColor FColor;
     QColor FBorderColor;
     QColor FDownColor;

@@ -9,22 +9,9 @@
 #include "DevMng.h"
 #include "POSStat.h"
 #include "RecordingView.h"
+#include "TestDriverControl.h"
 
 namespace {
-
-struct TTestDriverControl {
-    std::uint8_t OpenAnswer;
-    std::uint8_t CheckAnswer;
-    std::uint8_t DefaultsAnswer;
-    std::uint8_t ExecAnswer[256];
-    int ExecCalls[256];
-    int OpenCalls;
-    int CloseCalls;
-    std::uint8_t LastOpenHadSettings;
-    std::uint8_t LastOpenSettings[64];
-    TPosCommandCallback Callback;
-    void (*Sink)(const char* desc, const char* event);
-};
 
 std::vector<std::string> gEvents;
 void Sink(const char* desc, const char* event) { gEvents.push_back(std::string(desc) + ":" + event); }
@@ -36,7 +23,7 @@ std::string Lib(const std::string& name) { return std::string(TEST_DRIVER_DIR) +
 TTestDriverControl* Control(const std::string& name) {
     void* h = dlopen(Lib(name).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) return nullptr;
-    auto fn = reinterpret_cast<TTestDriverControl* (*)()>(dlsym(h, "TestDriverControl"));
+    auto fn = reinterpret_cast<TTestDriverControlFn>(dlsym(h, "TestDriverControl"));
     TTestDriverControl* c = fn();
     // Reset to a clean script for every test.
     c->OpenAnswer = 1;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DevEntrs.h"
+#include "TestDriverControl.h"
 
 #ifndef TD_DESC
 #define TD_DESC "Test device"
@@ -25,27 +26,6 @@
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 #define ALIAS(name, fn) asm(".globl \"" name "\"\n.set \"" name "\", " #fn)
-
-// What the test scripts and reads back.
-struct TTestDriverControl {
-    std::uint8_t OpenAnswer = 1;
-    std::uint8_t CheckAnswer = 1;
-    std::uint8_t DefaultsAnswer = 1;
-    std::uint8_t ExecAnswer[256];
-    int ExecCalls[256];
-    int OpenCalls = 0;
-    int CloseCalls = 0;
-    std::uint8_t LastOpenHadSettings = 0;
-    std::uint8_t LastOpenSettings[64];
-    TPosCommandCallback Callback = nullptr;
-    // Every call as "<desc>:<event>", sent to the test's sink in order.
-    void (*Sink)(const char* desc, const char* event) = nullptr;
-    TTestDriverControl() {
-        std::memset(ExecAnswer, 1, sizeof ExecAnswer);
-        std::memset(ExecCalls, 0, sizeof ExecCalls);
-        std::memset(LastOpenSettings, 0, sizeof LastOpenSettings);
-    }
-};
 
 static TTestDriverControl gCtl;
 
