@@ -21,11 +21,14 @@ namespace {
 class TGrid final : public IGrid {
 public:
     int ColCount() const override { return Cols; }
-    void SetColCount(int count) override { Cols = std::max(0, count); }
+    void SetColCount(int count) override {
+        Cols = std::max(0, count);
+        Resize();
+    }
     int RowCount() const override { return Rows; }
     void SetRowCount(int count) override {
         Rows = std::max(1, count);
-        Cells.assign(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(std::max(Cols, 1)), std::string());
+        Resize();
     }
     int ColWidth(int) const override { return 64; }
     void SetColWidth(int, int) override {}
@@ -41,6 +44,7 @@ public:
     void RepaintNow() override {}
 
 private:
+    void Resize() { Cells.assign(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Cols), std::string()); }
     bool Inside(int c, int r) const { return c >= 0 && c < Cols && r >= 0 && r < Rows; }
     std::size_t Index(int c, int r) const { return static_cast<std::size_t>(r) * static_cast<std::size_t>(Cols) + c; }
     int Cols = 0, Rows = 1, Selected = -1;

@@ -1,8 +1,10 @@
 #include "Autorize.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "BaseCalc.h"
 #include "CfgMngr.h"
 #include "Files.h"
 #include "FilesLib.h"
@@ -20,7 +22,8 @@ std::string FieldText(const char* field, std::size_t size) {
 template <std::size_t N>
 void SetField(char (&field)[N], std::string_view text, std::size_t maxLength) {
     std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), maxLength));
+    const std::size_t n = std::min(text.size(), maxLength);
+    if (n > 0) std::memcpy(field, text.data(), n);
 }
 
 // Blanks and control characters at both ends.
@@ -31,9 +34,10 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// Columns first..last (1-based) of a line; shorter where the line ends.
+// Columns first..last (1-based) of a line; shorter where the line ends, and
+// empty (still inside the line, never a null view) past its end.
 std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
-    if (line.size() < first) return {};
+    if (line.size() < first) return line.substr(line.size());
     return line.substr(first - 1, last - first + 1);
 }
 
@@ -232,14 +236,22 @@ std::int32_t TUserManager::NextUserNumber() const {
     std::lock_guard g(Lock);
     std::int32_t largest = 0;
     for (auto& u : Configured) largest = std::max(largest, u->UserNumber);
-    if (largest > 0) return largest + 1;
-    return PosSettings.DeskNumber * kUsersPerDesk + 1;
+    // A stored number at the end of the range leaves none after it: 0.
+    if (largest > 0) return CheckedIncrement(largest) ? largest : 0;
+    std::int32_t first = 0;
+    if (!CheckedMul(PosSettings.DeskNumber, kUsersPerDesk, first) || !CheckedIncrement(first) || first <= 0)
+        return 0;
+    return first;
 }
 
 void TUserManager::RenumberUsers(std::int32_t oldDesk, std::int32_t newDesk, TConfigManager& config) {
     std::lock_guard g(Lock);
     for (auto& u : Configured) {
-        u->UserNumber = u->UserNumber - oldDesk * kUsersPerDesk + newDesk * kUsersPerDesk;
+        // A stored number the move would carry out of range keeps its value.
+        const std::int64_t moved = static_cast<std::int64_t>(u->UserNumber) -
+                                   static_cast<std::int64_t>(oldDesk) * kUsersPerDesk +
+                                   static_cast<std::int64_t>(newDesk) * kUsersPerDesk;
+        if (moved >= INT32_MIN && moved <= INT32_MAX) u->UserNumber = static_cast<std::int32_t>(moved);
         config.UpdateUserRecord(*u);
     }
 }

@@ -77,6 +77,13 @@ template <class T>
     out = r;
     return true;
 }
+template <class T>
+[[nodiscard]] constexpr bool CheckedMul(T a, T b, T& out) {
+    T r;
+    if (__builtin_mul_overflow(a, b, &r)) return false;
+    out = r;
+    return true;
+}
 // value := value + 1.
 template <class T>
 [[nodiscard]] constexpr bool CheckedIncrement(T& value) {

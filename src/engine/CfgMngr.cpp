@@ -12,6 +12,9 @@ const char* const kReadError = "Ошибка чтения файла кофиг�
 const char* const kFormatError = "Некорректный формат файла кофигурации !";
 const char* const kCreateError = "Невозможно создать файл конфигурации !\r\nПриняты установки по умолчанию.";
 const char* const kCreatedNote = "Не обнаружен файл конфигурации !\r\nПриняты установки по умолчанию.";
+const char* const kDeskNumberError =
+    "Недопустимый номер кассы в файле конфигурации !\r\nПринят номер кассы по умолчанию.";
+const char* const kNoUserNumberError = "Нет свободного номера пользователя !\r\nПользователь не добавлен.";
 const char* const kUsersRenameError = "Ошибка при обновлении каталога пользователей !";
 
 std::uint32_t LoadLE32(const std::uint8_t* p) {
@@ -182,8 +185,13 @@ bool TConfigManager::DeleteDeviceRecord(std::int32_t key, std::uint32_t settings
 std::int32_t TConfigManager::AddUserRecord(TUserRecord& user) {
     if (user.ConfigOffset != 0 || !File.IsOpen()) return 0;
     const std::int32_t oldNumber = user.UserNumber;
+    const std::int32_t number = Users.NextUserNumber();
+    if (number == 0) {
+        ShowError(kNoUserNumberError);
+        return 0;
+    }
     user.ConfigOffset = static_cast<std::int32_t>(Size);
-    user.UserNumber = Users.NextUserNumber();
+    user.UserNumber = number;
     const std::int32_t key = AppendRecord(crUser, &user, sizeof user);
     if (key == 0) {
         user.ConfigOffset = 0;
@@ -221,6 +229,13 @@ bool TConfigManager::LoadConfig(const TConfigRecordHandler& handler) {
         return false;
     }
     PosSettings = settings;
+    // A desk number the administrator form cannot give comes from a damaged
+    // file; it would name shift files and number users outside their range.
+    // The file keeps it until the settings are saved again.
+    if (settings.DeskNumber < kMinDeskNumber || settings.DeskNumber > kMaxDeskNumber) {
+        ShowError(kDeskNumberError);
+        PosSettings.DeskNumber = DefaultPosSettings().DeskNumber;
+    }
 
     std::int64_t position = 4 + sizeof(TPosSettings);
     while (position < Size) {

@@ -1,5 +1,7 @@
 #include "NetMan.h"
 
+#include <algorithm>
+
 #include "Cp1251.h"
 #include "FilesLib.h"
 #include "PathMap.h"
@@ -32,6 +34,10 @@ bool LocalFolder(const std::string& text, std::string& out) {
     out.clear();
     if (text.empty()) return true;
     std::string path = plat::MapWindowsPath(plat::Cp1251ToUtf8(text));
+    // A POSIX path passes the mapping as written: a '\\' in it (a Windows
+    // habit, or a trailing one) is a separator like every other.
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty()) return true;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find_first_of("/\\", start);
@@ -40,9 +46,9 @@ bool LocalFolder(const std::string& text, std::string& out) {
         start = end + 1;
     }
     std::string bare = path;
-    while (bare.size() > 1 && (bare.back() == '/' || bare.back() == '\\')) bare.pop_back();
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
     if (plat::FileExists(bare)) return false;
-    if (path.back() != '/' && path.back() != '\\') path += '/';
+    if (path.back() != '/') path += '/';
     out = path;
     return true;
 }

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include "POSTypes.h"
 
+// The desk numbers the administrator form offers.
+constexpr std::int32_t kMinDeskNumber = 1;
+constexpr std::int32_t kMaxDeskNumber = 12;
+
 // Fixed 880-byte layout; money fields are TMoney (value x 10,000).
 struct TPosSettings {
     std::int32_t WordA;              // copied into the header of every new shift file

@@ -29,16 +29,18 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
 
 // Runs `action` with the modal widget as soon as one is open; fails the test
 // when none opens within five seconds. `times` modal widgets in a row get it.
+// A widget that had the action is marked on the widget itself: a new dialog
+// may be created at the address of the one before it.
 inline void WhenModal(std::function<void(QWidget*)> action, int times = 1) {
+    static constexpr const char* kHandled = "progtestModalHandled";
     auto* timer = new QTimer;
     auto clock = std::make_shared<QElapsedTimer>();
     auto left = std::make_shared<int>(times);
-    auto last = std::make_shared<QWidget*>(nullptr);
     clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, action, clock, left, last] {
+    QObject::connect(timer, &QTimer::timeout, [timer, action, clock, left] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && modal != *last) {
-            *last = modal;
+        if (modal && modal->isVisible() && !modal->property(kHandled).toBool()) {
+            modal->setProperty(kHandled, true);
             clock->restart();
             action(modal);
             if (--*left == 0) {
