@@ -63,6 +63,8 @@ TEST_F(NetDesksTest, LineRules) {
         {"empty folder stays empty", "6=\r\n", {{6, ""}}},
         {"last line without CR LF", "7=A\\\r\n8=B\\", {{7, "A/"}, {8, "B/"}}},
         {"folder cut to 259 characters", "9=" + std::string(300, 'f'), {{9, std::string(259, 'f') + "/"}}},
+        {"POSIX folder ending in a backslash", "7=/srv/pos7\\\r\n", {{7, "/srv/pos7/"}}},
+        {"POSIX folder with backslash separators", "8=/srv\\pos8\\\r\n", {{8, "/srv/pos8/"}}},
     };
     for (const TCase& c : cases) {
         Write("netset.txt", c.File);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <thread>
 
@@ -212,6 +214,19 @@ TEST(UserNumbers, FirstUsersOfADeskAndRenumbering) {
     users.AddUser(MakeUser("B", "2", urKeyboard, ulCashier, 700));
     users.AddUser(MakeUser("C", "3", urKeyboard, ulCashier, 680));
     EXPECT_EQ(users.NextUserNumber(), 701);  // the largest plus one
+    PosSettings = DefaultPosSettings();
+}
+
+// A stored number at the end of the range leaves no number for a new user:
+// 0 says so, and a desk number no check has seen cannot overflow the block.
+TEST(UserNumbers, NoNumberPastTheLargestStoredOne) {
+    PosSettings = DefaultPosSettings();
+    TUserManager users;
+    users.AddUser(MakeUser("A", "1", urKeyboard, ulCashier, std::numeric_limits<std::int32_t>::max()));
+    EXPECT_EQ(users.NextUserNumber(), 0);
+    TUserManager none;
+    PosSettings.DeskNumber = std::numeric_limits<std::int32_t>::max() / 100;
+    EXPECT_EQ(none.NextUserNumber(), 0);
     PosSettings = DefaultPosSettings();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "Autorize.h"
@@ -362,6 +364,69 @@ INSTANTIATE_TEST_SUITE_P(
                            return c.DeleteUserRecord(u);
                        }}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A desk number the administrator form cannot give: reported, the default desk
+// applies, and the file is not rewritten; a new user is numbered in the
+// default desk's block.
+TEST_F(ConfigFixture, DamagedDeskNumberIsReportedAndTheDefaultApplies) {
+    const char* const kDeskNote = "Недопустимый номер кассы в файле конфигурации !\r\nПринят номер кассы по умолчанию.";
+    for (std::int32_t desk : {0, -1, 13, 7000000, std::numeric_limits<std::int32_t>::max(),
+                              std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(desk);
+        std::filesystem::remove(PosDat());
+        {
+            auto cfg = Open();
+            TPosSettings s = DefaultPosSettings();
+            s.DeskNumber = desk;
+            ASSERT_TRUE(cfg->SaveSettings(s));
+        }
+        const TBytes before = ReadFile(PosDat());
+        View.Notes.clear();
+        auto cfg = Open();
+        std::vector<TSeen> seen;
+        EXPECT_TRUE(Load(*cfg, seen));
+        EXPECT_EQ(PosSettings.DeskNumber, 7);
+        EXPECT_EQ(View.NoteTexts(nkError), std::vector<std::string>{kDeskNote});
+        EXPECT_EQ(ReadFile(PosDat()), before);
+        TUserRecord u = ConfiguredUser("Ivanova", "1111");
+        EXPECT_NE(cfg->AddUserRecord(u), 0);
+        EXPECT_EQ(u.UserNumber, 2311);
+        PosSettings = DefaultPosSettings();
+    }
+    // The range's own ends load as they are.
+    for (std::int32_t desk : {1, 12}) {
+        std::filesystem::remove(PosDat());
+        {
+            auto cfg = Open();
+            TPosSettings s = DefaultPosSettings();
+            s.DeskNumber = desk;
+            ASSERT_TRUE(cfg->SaveSettings(s));
+        }
+        View.Notes.clear();
+        auto cfg = Open();
+        std::vector<TSeen> seen;
+        EXPECT_TRUE(Load(*cfg, seen));
+        EXPECT_EQ(PosSettings.DeskNumber, desk);
+        EXPECT_TRUE(View.NoteTexts(nkError).empty());
+    }
+}
+
+// The largest stored user number leaves none for the next user: the record is
+// refused with a note and nothing is written.
+TEST_F(ConfigFixture, UserIsNotAddedWhenNoNumberIsLeft) {
+    auto cfg = Open();
+    TUserRecord last = ConfiguredUser("Last", "9999");
+    last.UserNumber = std::numeric_limits<std::int32_t>::max();
+    last.ConfigOffset = 884;
+    Users.AddUser(last);
+    const TBytes before = ReadFile(PosDat());
+    TUserRecord u = ConfiguredUser("Ivanova", "1111");
+    EXPECT_EQ(cfg->AddUserRecord(u), 0);
+    EXPECT_EQ(u.ConfigOffset, 0);
+    EXPECT_EQ(u.UserNumber, 0);
+    EXPECT_EQ(View.NoteTexts(nkError).back(), "Нет свободного номера пользователя !\r\nПользователь не добавлен.");
+    EXPECT_EQ(ReadFile(PosDat()), before);
+}
 
 TEST_F(ConfigFixture, SavedSettingsAreLoadedAtTheNextStart) {
     {

@@ -126,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{123, ulCashier, 0x201, "CODE-1", "Ivanova"}}, {}},
         TParseCase{"BuiltInCodeIsDroppedSilently", Lines({Line("3", "124", "358460183", "111", "Fake")}), true, {},
                    {}},
+        // No name columns at all: the shortest valid lines, 33 to 39 characters.
+        TParseCase{"LinesWithoutNameColumns",
+                   Lines({Line("1", "7", "N7", "100", "").substr(0, 33), Line("2", "8", "N8", "011", "").substr(0, 39)}),
+                   true, {{7, ulCashier, 1, "N7", ""}, {8, ulSeniorCashier, 0x300, "N8", ""}}, {}},
         TParseCase{"EmptyFile", "", true, {}, {}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
