@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BaseCalc.h"
 #include "Cp1251.h"
 #include "DevEntrs.h"
 #include "DevMng.h"
@@ -277,7 +278,7 @@ bool ReconcileWithRegistrar(const TShiftRecord& shift, std::uint32_t mask, bool&
         return true;
     }
     if ((s.DiffMask & kReconcileReceiptMask) == rsDiffSalesTotal && tolerated &&
-        before.Totals[0] - s.SalesTotal == kKopeck)
+        SaturatingSub(before.Totals[0], s.SalesTotal) == kKopeck)
         return true;
 
     char hex[16];

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Autorize.h"
+#include "BaseCalc.h"
 #include "Cash.h"
 #include "CfgMngr.h"
 #include "DateTime.h"
@@ -113,7 +114,7 @@ bool StoreRecoveredPart(TReceiptPart& part) {
 bool RegistrarCompletedPart(const TRegistrarStatus& s) {
     TSaleDocument* d = PosDocument;
     if (!d || d->State != dsClosing || !d->CurrentPart) return false;
-    return s.SalesTotal - PosShift.Totals[0] == d->CurrentPart->Total &&
+    return SaturatingSub(s.SalesTotal, PosShift.Totals[0]) == d->CurrentPart->Total &&
            s.LastFiscalNumber == static_cast<std::uint32_t>(PosShift.LastFiscalNumber) + 1;
 }
 

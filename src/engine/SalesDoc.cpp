@@ -430,7 +430,7 @@ bool CloseReceiptPart(TReceiptPart* part) {
     } else {
         if (PosShift.Totals[0] == expected) {
             // The archive numbers the receipt with the registrar's document counter.
-            if (PosHistory) PosHistory->Header.DocCounter = PosShift.DocCounter - 1;
+            if (PosHistory) PosHistory->Header.DocCounter = SaturatingSub(PosShift.DocCounter, 1);
         } else {
             StoreSoldAndAnnulled(*part);
         }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 
+#include "BaseCalc.h"
 #include "CfgMngr.h"
 #include "Cp1251.h"
 #include "DateTime.h"
@@ -636,7 +637,7 @@ void TSysAdminForm800::ShowShiftInfo() {
     Label20->setText(DateTimeText(h.LastDocTime));
     Label30->setText(MoneyText(h.Totals[8]));
     Label28->setText(MoneyText(h.Totals[1]));
-    Label22->setText(MoneyText(h.Totals[0] - h.OpenRegistrarTotal));
+    Label22->setText(MoneyText(SaturatingSub(h.Totals[0], h.OpenRegistrarTotal)));
     Label24->setText(MoneyText(h.ReturnTotal));
     Label26->setText(MoneyText(h.AnnulTotal));
 }
