@@ -22,13 +22,11 @@ TQvFlatButton::TQvFlatButton(QWidget* parent)
     connect(this, &QPushButton::clicked, this, &TQvFlatButton::Clicked);
     // The active button changes whenever the focus moves inside the window.
     if (qApp)
-        FFocusConnection =
+        FFocusWatch =
             connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { UpdateActiveState(); });
 }
 
-// A focus change while the widgets are being destroyed must not reach a
-// button that is no longer one.
-TQvFlatButton::~TQvFlatButton() { disconnect(FFocusConnection); }
+TQvFlatButton::~TQvFlatButton() { disconnect(FFocusWatch); }
 
 void TQvFlatButton::SetColor(const QColor& c) {
     if (c == FColor) return;

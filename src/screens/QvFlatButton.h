@@ -24,6 +24,8 @@ class TQvFlatButton : public QPushButton {
 public:
     // Colours and shape at their defaults; no border until BorderWidth is set.
     explicit TQvFlatButton(QWidget* parent = nullptr);
+    // Stops following the focus first: the base classes move the focus away
+    // while they are torn down, when this button is no longer whole.
     ~TQvFlatButton() override;
 
     QColor Color() const { return FColor; }
@@ -68,7 +70,6 @@ private:
     void DrawBorder(class QPainter& p, int left, int top, int right, int bottom) const;
     void Clicked();
 
-    QMetaObject::Connection FFocusConnection;  // to the application, which outlives the button
     QColor FColor;
     QColor FBorderColor;
     QColor FDownColor;
@@ -77,4 +78,5 @@ private:
     int FBorderWidth = 0;
     int FModalResult = mrNone;
     bool FIsActiveButton = false;
+    QMetaObject::Connection FFocusWatch;
 };
