@@ -1,7 +1,8 @@
 // A shift file as every reader opens it: read-only with the structure check
 // and a walk of every document, then taken up as the current shift (recovery,
-// header catch-up, the comparison with the registrar) and written on by the
-// archive's own writers. Property: a shift file that is taken up still passes
+// header catch-up, the comparison with the registrar, which the last input
+// byte may put one document ahead so that "Да" to the mismatch question
+// takes its counters) and written on by the archive's own writers. Property: a shift file that is taken up still passes
 // its structure check after the writers have appended to it.
 #include <cstring>
 #include <vector>
@@ -9,10 +10,24 @@
 #include "FuzzSupport.h"
 #include "HistrMng.h"
 #include "POSSet.h"
+#include "PosView.h"
 #include "Reports.h"
 #include "SessnMng.h"
 
 namespace {
+// Answers every question with "Да".
+class TYesView final : public TPosView {
+public:
+    bool Note(TNoteKind, const std::string&) override { return true; }
+    void PlainErrorBox(const std::string&) override {}
+    void ShowPosState(TPosState, TPosState) override {}
+    void SetWaitCursor(bool) override {}
+    void ProgressOpen(const std::string&, int) override {}
+    void ProgressStep(int) override {}
+    void ProgressClose() override {}
+    void Quit() override {}
+};
+
 const char* const kName = "SESSIONS/s0070001.cur";
 
 void WalkAll(TSessionManager& m) {
@@ -53,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.DocCounter = static_cast<std::uint32_t>(stored.DocCounter);
     s.LastFiscalNumber = static_cast<std::uint32_t>(stored.LastFiscalNumber);
     s.SalesTotal = stored.Totals[0];
-    if (!h.ResumeShift(7, s)) return 0;
+    if (size > 0 && (data[size - 1] & 1)) s.DocCounter += 1;
+    TYesView yes;
+    SetPosView(&yes);
+    const bool resumed = h.ResumeShift(7, s);
+    SetPosView(nullptr);
+    if (!resumed) return 0;
     FUZZ_CHECK(!h.FileName().empty());
 
     TUserRecord user{};
