@@ -219,11 +219,13 @@ TEST_F(SaleScreenTest, CancelGivesUpOnAStateThatEscapeNeverLeadsBack) {
         EXPECT_EQ(Codes(), std::vector<std::uint32_t>(16, pcEscape));
     }
     {
-        // A state that accepts no command at all.
+        // While the gate refuses every command (an error note is open).
         Sent.clear();
         OnCommand = nullptr;
-        SetPosState(psItemPending);
+        SetPosState(psItemEntry);
+        CommandsEnabled = false;
         Touch("btnCancel");
+        CommandsEnabled = true;
         EXPECT_TRUE(Sent.empty());
     }
 }
