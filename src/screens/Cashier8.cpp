@@ -685,7 +685,9 @@ void TCashierForm800::btnCountClick() { SaleInputView().ShowNumInput(nikQuantity
 
 void TCashierForm800::btnEnterPayClick() {
     if (!IsCheckValidForPay()) return;
-    SendPosCommand(pcPay, nullptr, 0);
+    // A refused payment leaves a state where the typed sum would be taken for
+    // something else (a senior cashier's password): nothing follows it.
+    if (!SendPosCommand(pcPay, nullptr, 0)) return;
     if (!PosEmployeeCardRead)
         SaleInputView().ShowNumInput(nikSum, true);
     else
