@@ -234,6 +234,21 @@ TEST_F(TCfgFormTest, CancelAndAnInvalidOkWriteNothing) {
     EXPECT_EQ(0, std::memcmp(&before, &Block, sizeof Block));
 }
 
+TEST_F(TCfgFormTest, HeaderTextThatCannotBePrintedIsNamedAndNotStored) {
+    const TFPtrSettings before = Block;
+    Open();
+    ASSERT_EQ("", Status());
+    Retype(Form->HeaderEdit[3], "Кофе ☕ и чай");
+    EXPECT_EQ("Эти символы клише не могут быть напечатаны: ☕", Status());
+    EXPECT_FALSE(Form->OkButton->isEnabled());
+    Form->OkButtonClick();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(0, std::memcmp(&before, &Block, sizeof Block));
+    Retype(Form->HeaderEdit[3], "Кофе и чай");
+    EXPECT_EQ("", Status());
+    EXPECT_TRUE(Form->OkButton->isEnabled());
+}
+
 // ---- the keyboard button ----------------------------------------------------------
 
 struct TKeyboardCall {
