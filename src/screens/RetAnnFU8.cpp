@@ -7,6 +7,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
@@ -14,6 +17,7 @@
 #include <QStyledItemDelegate>
 
 #include "CashSale.h"
+#include "MCashier8.h"
 #include "RetAnnFU6.h"
 #include "ServiceLib.h"
 #include "ShowNote.h"
@@ -271,6 +275,18 @@ bool TRetAnnForm800::SetControlVisible(const std::string& name, bool visible) {
     if (!label) return false;
     label->setVisible(visible);
     return true;
+}
+
+void TRetAnnForm800::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    QRect over;
+    if (MainCashierForm800 && MainCashierForm800->isVisible()) over = MainCashierForm800->frameGeometry();
+    else if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) over = s->availableGeometry();
+    if (!over.isValid()) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(over.center());
+    move(frame.topLeft());
 }
 
 bool TRetAnnForm800::event(QEvent* e) {
