@@ -483,6 +483,10 @@ void TMainCashierForm800::CashOperation(std::uint32_t command) {
     // taken for a goods code or a refund.
     if (!SendPosCommand(command, nullptr, 0)) return;
     SaleInputView().ShowNumInput(nikSum, true);
+    // An amount the engine refused (its note has been shown) leaves it waiting
+    // for another with no keypad open: the operation is dropped, which brings
+    // the menu back.
+    if (PosState == psCashAmount) SendPosCommand(pcEscape, nullptr, 0);
 }
 
 void TMainCashierForm800::btnImportClick() { CashOperation(pcCashIn); }
