@@ -19,6 +19,7 @@
 #include "CashPrcs.h"
 #include "CashSale.h"
 #include "Cp1251.h"
+#include "FormFont.h"
 #include "ItemsMng.h"
 #include "LongCheck.h"
 #include "POSSet.h"
@@ -83,12 +84,8 @@ QString RecordText(const char* text, std::size_t size) {
     return QString::fromStdString(plat::Cp1251ToUtf8(std::string(text, strnlen(text, size))));
 }
 
-QFont UiFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+// The form's own face.
+QFont UiFont(int pixels, bool bold) { return FormFont(QStringLiteral("MS Sans Serif"), pixels, bold); }
 
 void SetBackground(QWidget& w, const QColor& color) {
     QPalette pal = w.palette();
@@ -341,7 +338,7 @@ void TCashierForm800::FormCreate() {
     Panel2 = NewPanel(Panel1, "Panel2", palette().color(QPalette::Button), true);
     ListBox1 = new TReceiptListBox(Panel2);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setFont(UiFont(FGeometry.ListFontHeight, true));
+    ListBox1->setFont(FormFont(QStringLiteral("Arial"), FGeometry.ListFontHeight, true));
     {
         QPalette pal = ListBox1->palette();
         pal.setColor(QPalette::Base, QApplication::palette().color(QPalette::Active, QPalette::Highlight));
@@ -422,10 +419,7 @@ void TCashierForm800::CreateGoodsButton(QWidget* parent, int c, int r) {
 
 void TCashierForm800::CreateButtonLabel(TRoundedPanel* button, int c, int r) {
     auto* label = new QLabel(button);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSize(FGeometry.GoodsFontPoints);
-    f.setBold(true);
-    label->setFont(f);
+    label->setFont(FormFontPoints(QStringLiteral("MS Sans Serif"), FGeometry.GoodsFontPoints, true));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // The caption takes its button's press and release: a touch on the text
@@ -448,7 +442,7 @@ void TCashierForm800::CreateControlPanel() {
         if (def.Caption) {
             b->SetCaption(QString::fromUtf8(def.Caption));
         } else {
-            b->setFont(UiFont(32, true));
+            b->setFont(FormFont(QStringLiteral("Wingdings"), 32, true));
             b->SetCaption(PageToggleCaption(0xE0));
         }
         b->setGeometry(left, FGeometry.ButtonTop, FGeometry.ButtonSize.width(), FGeometry.ButtonSize.height());

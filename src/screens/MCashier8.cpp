@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "CashPrcs.h"
+#include "FormFont.h"
 #include "POSStat.h"
 #include "RetAnnFU8.h"
 #include "RetCheck.h"
@@ -98,20 +99,9 @@ constexpr int kGridColumnWidth = 32;
 const QColor kActiveCaption(0, 0, 128);
 const QColor kInactiveCaption(128, 128, 128);
 
-QFont MonoFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans Mono"));
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+QFont MonoFont(int pixels, bool bold) { return FormFont(QStringLiteral("Courier New"), pixels, bold); }
 
-QFont SansFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+QFont SansFont(int pixels, bool bold) { return FormFont(QStringLiteral("MS Sans Serif"), pixels, bold); }
 
 QLabel* MakeLabel(QWidget* parent, const TSeniorLabelDef& def) {
     auto* label = new QLabel(QString::fromUtf8(def.Caption), parent);

@@ -12,6 +12,7 @@
 
 #include "CashPrcs.h"
 #include "Cmds.h"
+#include "FormFont.h"
 #include "Locale.h"
 #include "RoundedPanel.h"
 #include "ServiceLib.h"
@@ -85,12 +86,7 @@ const QColor kKeyColour(212, 208, 200);
 // The display's text colour.
 const QColor kLime(0, 255, 0);
 
-QFont KeypadFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+QFont KeypadFont(int pixels, bool bold) { return FormFont(QStringLiteral("MS Sans Serif"), pixels, bold); }
 
 void SetColours(QWidget& w, const QColor& back, const QColor& text) {
     QPalette pal = w.palette();
@@ -126,7 +122,7 @@ TNumInputForm800::TNumInputForm800(const TNumInputGeometry& geometry, QWidget* p
     stxtHiddenData->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     stxtHiddenData->setFrameStyle(QFrame::Box | QFrame::Plain);
     stxtHiddenData->setLineWidth(1);
-    stxtHiddenData->setFont(KeypadFont(FGeometry.DisplayFontHeight, false));
+    stxtHiddenData->setFont(FormFont(QStringLiteral("Arial"), FGeometry.DisplayFontHeight));
     SetColours(*stxtHiddenData, Qt::black, kLime);
     stxtHiddenData->setText(QStringLiteral("8888888888888"));
 
@@ -147,7 +143,7 @@ void TNumInputForm800::FormCreate() {
         key->Tag = def.Tag;
         key->setGeometry(def.Bounds);
         key->setFrameShape(QFrame::NoFrame);
-        key->setFont(KeypadFont(def.FontHeight, true));
+        key->setFont(FormFont(QString::fromLatin1(def.Symbol ? "Wingdings" : "Arial"), def.FontHeight, true));
         key->SetCaption(QString::fromUtf8(def.Caption));
         key->SetColor(kKeyColour);
         key->SetFontColor(Qt::black);

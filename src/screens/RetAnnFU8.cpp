@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 
 #include "CashSale.h"
+#include "FormFont.h"
 #include "MCashier8.h"
 #include "RetAnnFU6.h"
 #include "ServiceLib.h"
@@ -52,13 +53,7 @@ const TRetAnnGeometry RetAnnGeometry800 = {
 };
 
 namespace {
-QFont MonoFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans Mono"));
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+QFont MonoFont(int pixels, bool bold) { return FormFont(QStringLiteral("Courier New"), pixels, bold); }
 
 QColor ColorOf(TRetLabelColor c) {
     switch (c) {

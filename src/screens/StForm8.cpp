@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include "NumForm8.h"
+#include "FormFont.h"
 #include "PosView.h"
 #include "kvar_versioninfo_lib.h"
 
@@ -31,13 +32,7 @@ const TStartGeometry StartGeometry800 = {
 namespace {
 constexpr int kLabel8Width = 506;
 
-QFont MonoFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans Mono"));
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+QFont MonoFont(int pixels, bool bold) { return FormFont(QStringLiteral("Courier New"), pixels, bold); }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QPoint& pos, const QFont& font) {
     auto* label = new QLabel(text, parent);
@@ -57,10 +52,7 @@ QPixmap StartPicture(const QSize& size) {
     band.setColorAt(1, QColor(0, 120, 200));
     painter.fillRect(pixmap.rect(), band);
     painter.setPen(Qt::white);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(size.height() / 3);
-    f.setBold(true);
-    painter.setFont(f);
+    painter.setFont(FormFont(QStringLiteral("Arial"), size.height() / 3, true));
     painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("TORVANE"));
     return pixmap;
 }

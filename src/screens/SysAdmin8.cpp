@@ -24,6 +24,7 @@
 
 #include "CfgMngr.h"
 #include "Cp1251.h"
+#include "FormFont.h"
 #include "DateTime.h"
 #include "DevMng.h"
 #include "Files.h"
@@ -215,9 +216,7 @@ TSysAdminForm800::TSysAdminForm800(const TSysAdminGeometry& geometry, QWidget* p
     : QDialog(parent), FGeometry(geometry), FProgramFolder(plat::ProgramFolder()) {
     setObjectName(QStringLiteral("SysAdminForm800"));
     setWindowTitle(QStringLiteral("Администратор системы"));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(FGeometry.FontHeight);
-    setFont(f);
+    setFont(FormFont(QStringLiteral("MS Sans Serif"), FGeometry.FontHeight));
     resize(FGeometry.Client);
     CreateComponents();
     ApplyGeometry();

@@ -1,0 +1,22 @@
+// The type faces of the forms. The forms are laid out in pixels for the faces
+// they were designed with (Arial, MS Sans Serif, Courier New, ...); each of
+// those is shown in a free face with the same metrics, installed from the
+// system's packages, so that every caption keeps the width the layout gives
+// it. The mapping lives here and nowhere else.
+#pragma once
+#include <QFont>
+#include <QString>
+
+// The installed face that stands for a design face (letter case ignored);
+// an unknown name is kept as it is.
+QString FormFontFamily(const QString& designFamily);
+
+// A font of a design face, `pixels` high (the form resources' negative
+// heights) or `points` high.
+QFont FormFont(const QString& designFamily, int pixels, bool bold = false);
+QFont FormFontPoints(const QString& designFamily, int points, bool bold = false);
+
+// The widest face that a label of `font` may take for `text` within `width`
+// pixels: the font itself when the text fits, else the same face made smaller
+// until it does (never below 6 pixels).
+QFont FontFitting(const QFont& font, const QString& text, int width);
