@@ -81,7 +81,9 @@ const TSeniorGeometry SeniorGeometry800 = {
         {"btnCancelCheck", "Отменить чек", {652, 76, 130, 33}},
     }},
     /*PanelLabels*/ {{
-        {"Label21", "Просмотр:", {608, 224}, 16, false},
+        // Below the panel's bottom in the design's figures, where nobody saw
+        // it: placed over the browse labels it heads.
+        {"Label21", "Просмотр:", {520, 112}, 16, false},
         {"Label22", "касса", {520, 136}, 16, false},
         {"Label23", "", {576, 134}, 16, true},
         {"Label24", "смена", {648, 136}, 16, false},

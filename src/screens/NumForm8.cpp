@@ -85,6 +85,8 @@ namespace {
 const QColor kKeyColour(212, 208, 200);
 // The display's text colour.
 const QColor kLime(0, 255, 0);
+// Pixels kept free beside the display's text.
+constexpr int kDisplayPadding = 2;
 
 QFont KeypadFont(int pixels, bool bold) { return FormFont(QStringLiteral("MS Sans Serif"), pixels, bold); }
 
@@ -225,10 +227,13 @@ void TNumInputForm800::AnyDigitButtonClick(TRoundedPanel* key) {
 }
 
 void TNumInputForm800::ShowTypedText() {
-    if (Hidden)
-        stxtHiddenData->setText(QString(static_cast<int>(TypedText.size()), QLatin1Char('*')));
-    else
-        stxtHiddenData->setText(QString::fromLatin1(TypedText.data(), static_cast<int>(TypedText.size())));
+    const QString text = Hidden ? QString(static_cast<int>(TypedText.size()), QLatin1Char('*'))
+                                : QString::fromLatin1(TypedText.data(), static_cast<int>(TypedText.size()));
+    // Every character it holds is shown: a text too wide for the display in
+    // the display's size is shown in a smaller one.
+    stxtHiddenData->setFont(FontFitting(FormFont(QStringLiteral("Arial"), FGeometry.DisplayFontHeight), text,
+                                        stxtHiddenData->contentsRect().width() - kDisplayPadding));
+    stxtHiddenData->setText(text);
 }
 
 void TNumInputForm800::btnEnterClick() { done(QDialog::Accepted); }

@@ -56,6 +56,9 @@ void TQtScreenForms::SetCaption(TScreenForm form, const std::string& name, const
     case sfReturn:
         if (RetAnnForm800) RetAnnForm800->SetControlText(name, text);
         return;
+    case sfStart:
+        if (StartForm800 && StartForm800->SetControlText(name, text)) return;
+        break;
     default:
         break;
     }

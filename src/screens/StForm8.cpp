@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -31,6 +32,8 @@ const TStartGeometry StartGeometry800 = {
 
 namespace {
 constexpr int kLabel8Width = 506;
+// Room kept between a label and the picture beside it.
+constexpr int kImageGap = 4;
 
 QFont MonoFont(int pixels, bool bold) { return FormFont(QStringLiteral("Courier New"), pixels, bold); }
 
@@ -95,8 +98,11 @@ TStartForm800::TStartForm800(const TStartGeometry& geometry, QWidget* parent)
 
     Label8 = MakeLabel(this, "Label8", QStringLiteral("Для продолжения работы пройдите авторизацию..."),
                        FGeometry.Label8Pos, MonoFont(FGeometry.Label8FontHeight, false));
-    Label8->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    Label8->setGeometry(FGeometry.Label8Pos.x(), FGeometry.Label8Pos.y(), kLabel8Width, Label8->height());
+    Label8->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Wider than its place in the design face's metrics too: it wraps, whole.
+    Label8->setWordWrap(true);
+    Label8->setGeometry(FGeometry.Label8Pos.x(), FGeometry.Label8Pos.y(), kLabel8Width,
+                        Label8->heightForWidth(kLabel8Width));
 
     const QFont buttonFont = MonoFont(FGeometry.ButtonFontHeight, true);
     btnAutorize = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Авторизация"), this);
@@ -126,8 +132,34 @@ void TStartForm800::FormCreate() {
     if (qApp) qApp->installEventFilter(FMessageFilter.get());
     // The version text does not depend on the managers, so the form sets it
     // itself as soon as it exists.
-    lblVersion->setText(QString::fromStdString(GetVersionString()));
-    lblVersion->adjustSize();
+    SetControlText("lblVersion", GetVersionString());
+    FitBesideImage(*Label1);
+}
+
+void TStartForm800::FitBesideImage(QLabel& label) {
+    label.setFont(MonoFont(FGeometry.LabelFontHeight, true));
+    label.adjustSize();
+    // A label in the rows of the picture ends a few pixels before it.
+    const QRect image = Image1->geometry();
+    if (label.y() >= image.bottom() || label.y() + label.height() <= image.top() || label.x() >= image.left()) return;
+    // What counts is the ink: a closing quote's blank may reach under the picture.
+    const int ink = label.x() + label.contentsRect().left() + QFontMetrics(label.font()).tightBoundingRect(label.text()).right();
+    if (ink < image.left()) return;
+    const int room = image.left() - label.x() - kImageGap;
+    label.setFont(FontFitting(label.font(), label.text(), room));
+    label.adjustSize();
+}
+
+bool TStartForm800::SetControlText(const std::string& name, const std::string& text) {
+    QLabel* label = findChild<QLabel*>(QString::fromStdString(name));
+    if (!label || label == Image1) return false;
+    label->setText(QString::fromStdString(text));
+    if (label == Label8) {
+        label->resize(label->width(), label->heightForWidth(label->width()));
+        return true;
+    }
+    FitBesideImage(*label);
+    return true;
 }
 
 bool TStartForm800::AppMessageFilter(const QEvent& event) {
