@@ -60,6 +60,8 @@ QFont FormFontPoints(const QString& designFamily, int points, bool bold) {
     return font;
 }
 
+QFont WorkstationFont() { return FormFont(QStringLiteral("MS Sans Serif"), 11); }
+
 QFont FontFitting(const QFont& font, const QString& text, int width) {
     QFont fitted = font;
     if (text.isEmpty() || width <= 0) return fitted;

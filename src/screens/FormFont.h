@@ -16,6 +16,11 @@ QString FormFontFamily(const QString& designFamily);
 QFont FormFont(const QString& designFamily, int pixels, bool bold = false);
 QFont FormFontPoints(const QString& designFamily, int points, bool bold = false);
 
+// The workstation's default face, which every control without a face of its
+// own takes (the forms' MS Sans Serif, 11 pixels), and with it every dialog
+// the workstation hosts (the drivers' settings and error dialogs).
+QFont WorkstationFont();
+
 // The widest face that a label of `font` may take for `text` within `width`
 // pixels: the font itself when the text fits, else the same face made smaller
 // until it does (never below 6 pixels).
