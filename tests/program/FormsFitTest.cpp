@@ -421,6 +421,14 @@ TEST_P(FormsFit, EveryFormShowsItsTextsWhole) {
     admin->resize(client);
     admin->lbxUsers->addItem(QStringLiteral("Иванова Мария Петровна"));
     admin->ListBox2->addItem(QStringLiteral("Фискальный регистратор \"Зелта-240МК\""));
+    // A loaded shift's values at their widest.
+    const std::pair<QLabel*, const char*> shift[] = {
+        {admin->Label10, "99"},         {admin->Label12, "9999"},       {admin->Label14, "ЗК00123456789"},
+        {admin->Label18, "19.12.2026 23:59:59"}, {admin->Label16, "9999"}, {admin->Label20, "19.12.2026 23:59:59"},
+        {admin->Label30, "99999999.99"}, {admin->Label28, "99999999.99"}, {admin->Label22, "99999999.99"},
+        {admin->Label24, "99999999.99"}, {admin->Label26, "99999999.99"},
+    };
+    for (const auto& [label, text] : shift) label->setText(QString::fromUtf8(text));
     for (int page = 0; page < admin->PageControl1->count(); ++page) {
         admin->PageControl1->setCurrentIndex(page);
         if (admin->PageControl1->currentWidget() == admin->TabSheet3) {
