@@ -1,6 +1,9 @@
 // The receipt copy and its re-print, the registrar status for reconciliation,
 // and the driver's guards: cancel failures, values too long for their field,
 // set-up of the registrar.
+#include <algorithm>
+
+#include "DateTime.h"
 #include "DriverFixture.h"
 
 TEST(ReceiptCopy, TotalsAndFreezing) {
@@ -190,6 +193,52 @@ TEST_F(TDriverTest, StatusFillSetsABitPerChangedField) {
         EXPECT_EQ(300u, st.DocCounter);  // no bit, but stored
         EXPECT_EQ(0xA5A5A5A5u, st.Reserved1);
         EXPECT_DOUBLE_EQ((c.Bits & rsDiffClock) ? Drv.Link.Info.Clock : callerClock, st.Clock);
+    }
+    EXPECT_TRUE(Dialog.Codes().empty());
+}
+
+// The registrar's clock in the information reply is taken only when it is a
+// real date and time of day.
+TEST_F(TDriverTest, InformationReplyClockMustBeARealDate) {
+    OpenDriver();
+    struct TCase {
+        int H, Mi, S, D, Mo, Y;  // as the reply carries them: two-digit year
+        bool Accepted;
+    };
+    std::vector<TCase> cases = {
+        {10, 0, 0, 29, 2, 24, true},    // a leap year
+        {10, 0, 0, 29, 2, 0, true},     // 2000: a leap year by the 400 rule
+        {10, 0, 0, 29, 2, 25, false},
+        {10, 0, 0, 29, 2, 26, false},
+        {0, 0, 0, 1, 1, 0, true},
+        {23, 59, 59, 31, 12, 99, true},
+        {24, 0, 0, 1, 1, 26, false},
+        {10, 60, 0, 1, 1, 26, false},
+        {10, 0, 60, 1, 1, 26, false},
+        {10, 0, 0, 0, 1, 26, false},
+        {10, 0, 0, 1, 0, 26, false},
+        {10, 0, 0, 1, 13, 26, false},
+    };
+    // The last day of every month is a date; the day after it is not.
+    const int lastDay[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int m = 1; m <= 12; ++m) {
+        cases.push_back({12, 30, 15, lastDay[m - 1], m, 25, true});
+        cases.push_back({12, 30, 15, lastDay[m - 1] + 1, m, 25, false});
+    }
+    for (const TCase& c : cases) {
+        const std::string at = std::to_string(c.D) + "." + std::to_string(c.Mo) + "." + std::to_string(c.Y) + " " +
+                               std::to_string(c.H) + ":" + std::to_string(c.Mi) + ":" + std::to_string(c.S);
+        const int clock[6] = {c.H, c.Mi, c.S, c.D, c.Mo, c.Y};
+        std::copy(clock, clock + 6, Reg.Clock);
+        const bool ok = Drv.Docs.FPtrRefreshInfo(true);
+        EXPECT_EQ(ok, c.Accepted) << at;
+        if (c.Accepted) {
+            EXPECT_DOUBLE_EQ(Drv.Link.Info.Clock, plat::EncodeDateTime({2000 + c.Y, c.Mo, c.D, c.H, c.Mi, c.S, 0, 0}))
+                << at;
+        } else {
+            EXPECT_EQ(Drv.Link.Info.ErrorCode, feSystemError) << at;
+            EXPECT_EQ(Drv.Link.Info.Message, "Неверные дата или время в ответе ФР") << at;
+        }
     }
     EXPECT_TRUE(Dialog.Codes().empty());
 }
