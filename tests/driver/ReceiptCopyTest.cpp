@@ -130,6 +130,70 @@ TEST_F(Reprint, TheReceiptRegisteredAgainThatFailsIsReported) {
     EXPECT_EQ((std::vector<std::uint32_t>{fePaperOut, feReprintOffer}), Dialog.Codes());
 }
 
+// The last payment is taken, but the registrar's state cannot be refreshed
+// after it (its clock reads 31 February until an annulment begins): the
+// operator answers the refresh error, then the re-print offer.
+struct TFailedRefreshCase {
+    const char* Name;
+    std::vector<int> Answers;
+    std::vector<std::uint32_t> Dialogs;
+    bool Reprinted;
+    int Resets;  // reset commands "e" sent
+};
+
+class ReprintAfterFailedRefresh : public TDriverTest, public ::testing::WithParamInterface<TFailedRefreshCase> {};
+
+TEST_P(ReprintAfterFailedRefresh, EachAnswerLeadsToItsEnd) {
+    const TFailedRefreshCase& c = GetParam();
+    Reg.SalesTotal = 100000;
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    Forget();
+    int payments = 0;
+    Reg.Effect = [&](const std::string& cmd) {
+        if (cmd[0] == '2' && ++payments == 1) Reg.Clock[3] = 31, Reg.Clock[4] = 2;
+        if (cmd[0] == 'd') Reg.Clock[3] = 18, Reg.Clock[4] = 12;
+        return true;
+    };
+    for (int answer : c.Answers) Dialog.Answer(answer);
+    EXPECT_TRUE(Pay(MakePayment(pmCash, R(20.00))));
+    EXPECT_EQ(c.Dialogs, Dialog.Codes());
+    EXPECT_EQ(dsYesNo, Dialog.Shown.back().Style);
+    const std::string bread = FPtrToDeviceText("Bread" + std::string(30, ' '), 40);
+    const std::string salt = FPtrToDeviceText("Salt" + std::string(31, ' '), 40);
+    if (c.Reprinted)
+        EXPECT_EQ((std::vector<std::string>{"PAY 8 2000", "SALE 1350", "ANNUL " + bread + " 900", "ANNUL " + salt + " 450",
+                                            "ANNUL PAY 1350", "ANNULMENT 1350", "LINE " + bread + " 900",
+                                            "LINE " + salt + " 450", "PAY 8 2000", "SALE 1350"}),
+                  Reg.Journal);
+    else
+        EXPECT_EQ((std::vector<std::string>{"PAY 8 2000", "SALE 1350"}), Reg.Journal);
+    EXPECT_EQ(c.Resets, static_cast<int>(std::count(Reg.Commands.begin(), Reg.Commands.end(), "e")));
+    EXPECT_EQ(c.Reprinted, Drv.ReprintDone);
+    EXPECT_TRUE(Drv.StatusFresh);
+    EXPECT_TRUE(Drv.ReceiptCopy->Items.empty());
+    EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType);
+    // The workstation's reconciliation that follows: a re-printed receipt
+    // explains the sales total that grew by it twice.
+    if (c.Reprinted) {
+        TRegistrarStatus st{};
+        st.SalesTotal = R(1013.50);
+        ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+        EXPECT_EQ(0u, st.DiffMask & rsDiffSalesTotal);
+        EXPECT_EQ(R(1027.00), st.SalesTotal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, ReprintAfterFailedRefresh,
+    ::testing::Values(
+        TFailedRefreshCase{"CancelThenNo", {drCancel, drNo}, {feSystemError, feReprintOffer}, false, 0},
+        TFailedRefreshCase{"CancelThenYes", {drCancel, drYes}, {feSystemError, feReprintOffer}, true, 0},
+        TFailedRefreshCase{"RetryResetsAndRefreshesAgain", {drRetry, drCancel, drNo},
+                           {feSystemError, feSystemError, feReprintOffer}, false, 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(TDriverTest, ReceiptCompletesWhenTheTotalGrewByItsTotal) {
     OpenDriver();
     ASSERT_TRUE(Line(MakeLine("Milk", R(1), R(13.50))));
