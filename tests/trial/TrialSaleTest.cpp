@@ -3,7 +3,8 @@
 // from its incoming folder; the senior cashier opens the shift, a cashier logs
 // in, touches seeded goods buttons (a piece of goods and a weighed-goods
 // label) and pays cash; the receipt is registered on the simulator through
-// the real driver and stored in the shift file.
+// the real driver and stored in the shift file; the shift is closed with its
+// report.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -207,7 +208,6 @@ TEST(TrialRun, TheSeniorCashierOpensTheShiftAndACashierSellsSeededGoodsButtons) 
                           10000))
         << int(PosState);
     EXPECT_EQ(PosShift.Status, ssOpen);
-    EXPECT_TRUE(player.Inputs.empty());
 
     // The registrar printed the receipt and closed it.
     const std::vector<std::string> journal = sim.Sim().Journal();
@@ -231,8 +231,31 @@ TEST(TrialRun, TheSeniorCashierOpensTheShiftAndACashierSellsSeededGoodsButtons) 
     ASSERT_EQ(docs[0].Payments.size(), 1u);
     EXPECT_EQ(docs[0].Payments[0].Means, pmCash);
 
+    // The cashier leaves; the senior cashier closes the shift with the Z1
+    // report, so the next run's new registrar starts a new shift: the shift
+    // file gets its final name and the report lies in the reports folder.
+    Touch(CashierForm800->ControlButton("btnExit"));
+    ASSERT_TRUE(WaitUntil([] { return PosState == psStart; }, 10000)) << int(PosState);
+    player.Inputs.push_back(Keys(codes.SeniorCashier));
+    QTest::mouseClick(StartForm800->btnAutorize, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return PosState == psSeniorMenu; })) << int(PosState);
+    EXPECT_EQ(MainCashierForm800->btnSessControl->text().toStdString(), "Завершить смену ( Z1-отчет )");
+    QTest::mouseClick(MainCashierForm800->btnSessControl, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return PosShift.Status == ssClosed; }, 15000)) << int(PosShift.Status);
+    EXPECT_FALSE(sim.Sim().State().ShiftOpen);
+    EXPECT_TRUE(plat::FileExists(plat::Join(run.Path, "SESSIONS/s0070001.dat")));
+    std::vector<std::string> reports;
+    for (const auto& e : std::filesystem::directory_iterator(run.Path + "/reports/otchet"))
+        reports.push_back(e.path().filename().string());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].front(), 'X');
+    EXPECT_EQ(reports[0].substr(reports[0].size() - 4), ".001");
+    QTest::mouseClick(MainCashierForm800->btnBack, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return PosState == psStart; })) << int(PosState);
+
     // Nothing on the way was refused: the one question is the closing one.
     EXPECT_EQ(player.Notes, std::vector<std::string>{"Завершить чек ?"});
+    EXPECT_TRUE(player.Inputs.empty());
 
     app.Stop();
     unsetenv("TORVANE_DRIVE_C");
