@@ -153,16 +153,18 @@ TEST(TrialRun, TheSeniorCashierOpensTheShiftAndACashierSellsSeededGoodsButtons) 
     ASSERT_NE(PosDevices->Device(0), nullptr);
     EXPECT_TRUE(PosDevices->Device(0)->Opened());
 
-    // The watcher takes every file of the delivery into the program folder.
-    auto incomingEmpty = [&] {
+    // The watcher takes every file of the delivery into the program folder:
+    // the layout and the employees at once, the discount clients and the
+    // goods catalogue as pending until the cashier's registration.
+    const std::string catalog = "X" + stamp + ".txt";
+    auto takenUp = [&] {
         std::error_code ec;
-        return std::filesystem::is_empty(incoming, ec) && !ec;
+        return std::filesystem::is_empty(incoming, ec) && !ec && PosItems->PendingName() == catalog &&
+               plat::FileExists(plat::Join(run.Path, catalog)) && plat::FileExists(plat::Join(run.Path, "screen.dat")) &&
+               plat::FileExists(plat::Join(run.Path, "employees.dat")) &&
+               plat::FileExists(plat::Join(run.Path, "newcurclient.txt"));
     };
-    ASSERT_TRUE(WaitUntil(incomingEmpty, 60000));
-    for (const char* name : {"screen.dat", "employees.dat", "newcurclient.txt"})
-        EXPECT_TRUE(plat::FileExists(plat::Join(run.Path, name))) << name;
-    // The catalogue waits until the cashier's registration takes it into use.
-    EXPECT_EQ(PosItems->PendingName(), "X" + stamp + ".txt");
+    ASSERT_TRUE(WaitUntil(takenUp, 60000));
 
     // The senior cashier logs in and opens the shift.
     player.Inputs.push_back(Keys(codes.SeniorCashier));
