@@ -1,11 +1,15 @@
 // The trial run's seed read back by the workstation's own readers: the first
 // configuration, the login codes, the driver's port map, and the back
 // office's delivery (goods catalogue with weighed goods, screen layout,
-// discount clients, employees) in the formats the workstation takes in.
+// discount clients, employees) in the formats the workstation takes in; and
+// the seed tool as the run script calls it, first and later runs.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -266,6 +270,66 @@ TEST_F(TrialConfigTest, AConfigurationThatCouldNotBeFinishedIsNotLeftBehind) {
     EXPECT_FALSE(created);
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(plat::FileExists(Pos()));
+}
+
+// The tool as the run script calls it: its exit status and what it printed.
+int RunSeedTool(const std::string& arguments, std::string& output) {
+    output.clear();
+    FILE* pipe = ::popen((std::string(SEED_CONFIG) + " " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe)) output += buf;
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::set<std::string> FolderNames(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST(SeedConfigTool, TheFirstRunSeedsEverythingAndALaterRunKeepsWhatIsThere) {
+    TTestFolder work("trial-tool"), bin("trial-tool-bin");
+    const std::string map = plat::Join(bin.Path, "Zelta240MK.ini");
+    ASSERT_TRUE(plat::WriteWholeFile(map, "COM1=/dev/pts/1\nCashierPassword=12345\n"));
+    const std::string incoming = work.Path + "/incoming";
+    const std::string common = "--work " + work.Path + " --driver " + ZELTA_LIBRARY + " --incoming " + incoming +
+                               " --reports " + work.Path + "/reports --trial --port-map " + map;
+    std::string out;
+    ASSERT_EQ(RunSeedTool(common + " --port /dev/pts/5", out), 0) << out;
+    EXPECT_TRUE(plat::FileExists(plat::Join(work.Path, "POS.dat")));
+    const std::string ini = BuiltInCodesPath(work.Path);
+    const std::string codesText = ReadAll(ini);
+    const TBuiltInCodes codes = ReadBuiltInCodes(ini);
+    EXPECT_EQ(codesText, TrialCodesText(codes));
+    // The codes in effect are printed, before the workstation starts.
+    for (const std::string& code : {codes.Administrator, codes.SeniorCashier, codes.Cashier})
+        EXPECT_NE(out.find(code), std::string::npos) << out;
+    std::set<std::string> names = FolderNames(incoming);
+    ASSERT_EQ(names.size(), 4u);
+    for (const char* name : {"screen.txt", "newcurclient.txt", "employees.txt"}) EXPECT_EQ(names.count(name), 1u) << name;
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) {
+        return plat::MatchMask(n, "X????????_??????.txt");
+    }));
+    EXPECT_EQ(ReadAll(map), "COM1=/dev/pts/5\nCashierPassword=12345\n");
+
+    // The workstation took the delivery in; the next run seeds nothing again
+    // and keeps the codes, and the port map names the new terminal.
+    for (const std::string& n : names) std::filesystem::remove(plat::Join(incoming, n));
+    ASSERT_EQ(RunSeedTool(common + " --port /dev/pts/6", out), 0) << out;
+    EXPECT_TRUE(FolderNames(incoming).empty());
+    EXPECT_EQ(ReadAll(ini), codesText);
+    EXPECT_NE(out.find(codes.Cashier), std::string::npos) << out;
+    EXPECT_EQ(ReadAll(map), "COM1=/dev/pts/6\nCashierPassword=12345\n");
+}
+
+TEST(SeedConfigTool, ATrialWithoutAnIncomingFolderIsRefused) {
+    TTestFolder work("trial-tool-usage");
+    std::string out;
+    EXPECT_EQ(RunSeedTool("--work " + work.Path + " --driver " + ZELTA_LIBRARY + " --trial", out), 2);
+    EXPECT_NE(out.find("usage:"), std::string::npos) << out;
+    EXPECT_FALSE(plat::FileExists(plat::Join(work.Path, "POS.dat")));
 }
 
 }  // namespace
