@@ -21,6 +21,8 @@ const char* const kNoCatalog = "Не подключен каталог това�
 const char* const kLoadFailed = "Ошибка при загрузке каталога товаров !";
 
 constexpr std::size_t kLinesPerStep = 100;
+// The catalogue is read in slices of this size (a size the cache holds).
+constexpr std::int64_t kReadSlice = 512 * 1024;
 constexpr int kProgressStep = 100;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -299,49 +301,60 @@ bool TItemsManager::LoadCatalog() {
 
     PosView().ProgressOpen(kLoadCaption, static_cast<int>(size / 100));
     auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size) + 2);
+    const char* base = data.get();
+    const std::size_t total = static_cast<std::size_t>(size);
+    // Every line is at least its fixed columns and CR LF long.
+    Keys.reserve(total / (kCatFixedLen + 2) + 16);
+    LineStarts.reserve(total / (kCatFixedLen + 2) + 16);
+
+    // Walks the lines from `pos` whose LF lies before `limit`. A line ends at
+    // its LF (a CR before it is not part of the line); a short line is read
+    // as if blank-padded, never past its end.
+    std::size_t pos = 0;
+    auto walk = [&](std::size_t limit) {
+        while (pos < total) {
+            const char* p = base + pos;
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', limit - pos));
+            if (!lf) return;
+            std::size_t len = static_cast<std::size_t>(lf - p);
+            if (len > 0 && p[len - 1] == '\r') --len;
+            std::int64_t key = 0;
+            std::int64_t high = 0, low = 0;
+            if (len >= kCatCodeAt + kCatCodeLen && EightDigits(p + kCatCodeAt, high) &&
+                FiveDigits(p + kCatCodeAt + 8, low)) {
+                // A full field of 13 digits, as bar codes are written.
+                const std::int64_t n = high * 100000 + low;
+                key = n == 0 ? 0 : n + 13 * kCodeLengthFactor;
+            } else if (len > kCatCodeAt) {
+                key = CodeToKey(p + kCatCodeAt, std::min(kCatCodeLen, len - kCatCodeAt));
+            }
+            Keys.push_back(key);
+            LineStarts.push_back(static_cast<std::uint32_t>(pos));
+            pos = static_cast<std::size_t>(lf - base) + 1;
+            if (Keys.size() % kLinesPerStep == 0)
+                PosView().ProgressStep(static_cast<int>(Keys.size() / kLinesPerStep) * kProgressStep);
+        }
+    };
+    // The file is read slice by slice, and the lines of each slice are walked
+    // while its bytes are still in the cache.
     std::int64_t got = 0;
     while (got < size) {
-        const std::int64_t n = File.ReadAt(got, data.get() + got, size - got);
+        const std::int64_t n = File.ReadAt(got, data.get() + got, std::min(kReadSlice, size - got));
         if (n <= 0) break;
         got += n;
+        walk(static_cast<std::size_t>(got));
     }
     if (got != size) {
+        Keys.clear();
+        LineStarts.clear();
         PosView().ProgressClose();
         File.Close();
         return false;
     }
+    // The CR LF put after the data ends the last line.
     data[size] = '\r';
     data[size + 1] = '\n';
-
-    // A line ends at its LF (a CR before it is not part of the line); a short
-    // line is read as if blank-padded, never past its end.
-    Keys.reserve(static_cast<std::size_t>(size / 96) + 16);
-    LineStarts.reserve(static_cast<std::size_t>(size / 96) + 16);
-    const char* base = data.get();
-    const std::size_t total = static_cast<std::size_t>(size);
-    std::size_t pos = 0;
-    while (pos < total) {
-        const char* p = base + pos;
-        // The CR LF put after the data ends the last line.
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', total + 2 - pos));
-        std::size_t len = static_cast<std::size_t>(lf - p);
-        if (len > 0 && p[len - 1] == '\r') --len;
-        std::int64_t key = 0;
-        std::int64_t high = 0, low = 0;
-        if (len >= kCatCodeAt + kCatCodeLen && EightDigits(p + kCatCodeAt, high) &&
-            FiveDigits(p + kCatCodeAt + 8, low)) {
-            // A full field of 13 digits, as bar codes are written.
-            const std::int64_t n = high * 100000 + low;
-            key = n == 0 ? 0 : n + 13 * kCodeLengthFactor;
-        } else if (len > kCatCodeAt) {
-            key = CodeToKey(p + kCatCodeAt, std::min(kCatCodeLen, len - kCatCodeAt));
-        }
-        Keys.push_back(key);
-        LineStarts.push_back(static_cast<std::uint32_t>(pos));
-        pos = static_cast<std::size_t>(lf - base) + 1;
-        if (Keys.size() % kLinesPerStep == 0)
-            PosView().ProgressStep(static_cast<int>(Keys.size() / kLinesPerStep) * kProgressStep);
-    }
+    walk(total + 2);
     LineStarts.push_back(static_cast<std::uint32_t>(total));
     BuildIndex();
     Contents = std::move(data);
@@ -354,17 +367,27 @@ void TItemsManager::BuildIndex() {
     while (capacity < Keys.size() * 2) capacity <<= 1;
     Slots.assign(capacity, 0);
     const std::size_t mask = capacity - 1;
-    constexpr std::size_t kAhead = 16;  // slots are fetched this many lines ahead
-    for (std::size_t line = 0; line < Keys.size(); ++line) {
-        if (line + kAhead < Keys.size()) __builtin_prefetch(&Slots[HashKey(Keys[line + kAhead]) & mask], 1);
-        const std::int64_t key = Keys[line];
-        if (key == 0) continue;  // key 0 is never found
-        for (std::size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-            if (Slots[i] == 0) {
-                Slots[i] = static_cast<std::uint32_t>(line) + 1;
-                break;
+    // Lines go in batches: the slots of a whole batch are fetched first, so
+    // that their cache misses overlap, then the batch is put in line order.
+    constexpr std::size_t kBatch = 32;
+    std::size_t home[kBatch];
+    for (std::size_t first = 0; first < Keys.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, Keys.size() - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            home[k] = HashKey(Keys[first + k]) & mask;
+            __builtin_prefetch(&Slots[home[k]], 1);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t line = first + k;
+            const std::int64_t key = Keys[line];
+            if (key == 0) continue;  // key 0 is never found
+            for (std::size_t i = home[k];; i = (i + 1) & mask) {
+                if (Slots[i] == 0) {
+                    Slots[i] = static_cast<std::uint32_t>(line) + 1;
+                    break;
+                }
+                if (Keys[Slots[i] - 1] == key) break;  // the first line of a code wins
             }
-            if (Keys[Slots[i] - 1] == key) break;  // the first line of a code wins
         }
     }
 }
