@@ -21,8 +21,6 @@ const char* const kNoCatalog = "Не подключен каталог това�
 const char* const kLoadFailed = "Ошибка при загрузке каталога товаров !";
 
 constexpr std::size_t kLinesPerStep = 100;
-// The catalogue is read in slices of this size (a size the cache holds).
-constexpr std::int64_t kReadSlice = 512 * 1024;
 constexpr int kProgressStep = 100;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -301,52 +299,13 @@ bool TItemsManager::LoadCatalog() {
 
     PosView().ProgressOpen(kLoadCaption, static_cast<int>(size / 100));
     auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size) + 2);
-    const char* base = data.get();
-    const std::size_t total = static_cast<std::size_t>(size);
-    // Every line is at least its fixed columns and CR LF long.
-    Keys.reserve(total / (kCatFixedLen + 2) + 16);
-    LineStarts.reserve(total / (kCatFixedLen + 2) + 16);
-
-    // Walks the lines from `pos` whose LF lies before `limit`. A line ends at
-    // its LF (a CR before it is not part of the line); a short line is read
-    // as if blank-padded, never past its end.
-    std::size_t pos = 0;
-    auto walk = [&](std::size_t limit) {
-        while (pos < total) {
-            const char* p = base + pos;
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', limit - pos));
-            if (!lf) return;
-            std::size_t len = static_cast<std::size_t>(lf - p);
-            if (len > 0 && p[len - 1] == '\r') --len;
-            std::int64_t key = 0;
-            std::int64_t high = 0, low = 0;
-            if (len >= kCatCodeAt + kCatCodeLen && EightDigits(p + kCatCodeAt, high) &&
-                FiveDigits(p + kCatCodeAt + 8, low)) {
-                // A full field of 13 digits, as bar codes are written.
-                const std::int64_t n = high * 100000 + low;
-                key = n == 0 ? 0 : n + 13 * kCodeLengthFactor;
-            } else if (len > kCatCodeAt) {
-                key = CodeToKey(p + kCatCodeAt, std::min(kCatCodeLen, len - kCatCodeAt));
-            }
-            Keys.push_back(key);
-            LineStarts.push_back(static_cast<std::uint32_t>(pos));
-            pos = static_cast<std::size_t>(lf - base) + 1;
-            if (Keys.size() % kLinesPerStep == 0)
-                PosView().ProgressStep(static_cast<int>(Keys.size() / kLinesPerStep) * kProgressStep);
-        }
-    };
-    // The file is read slice by slice, and the lines of each slice are walked
-    // while its bytes are still in the cache.
     std::int64_t got = 0;
     while (got < size) {
-        const std::int64_t n = File.ReadAt(got, data.get() + got, std::min(kReadSlice, size - got));
+        const std::int64_t n = File.ReadAt(got, data.get() + got, size - got);
         if (n <= 0) break;
         got += n;
-        walk(static_cast<std::size_t>(got));
     }
     if (got != size) {
-        Keys.clear();
-        LineStarts.clear();
         PosView().ProgressClose();
         File.Close();
         return false;
@@ -354,13 +313,88 @@ bool TItemsManager::LoadCatalog() {
     // The CR LF put after the data ends the last line.
     data[size] = '\r';
     data[size + 1] = '\n';
-    walk(total + 2);
+    const char* base = data.get();
+    const std::size_t total = static_cast<std::size_t>(size);
+
+    // The file is cut at line starts into a few parts that are walked side by
+    // side, one line of each in turn: the search for one part's next line end
+    // does not wait for another's, so the searches overlap.
+    struct TPart {
+        std::size_t Pos = 0, End = 0;
+        std::vector<std::int64_t> Keys;
+        std::vector<std::uint32_t> Starts;
+    };
+    constexpr std::size_t kParts = 4;
+    TPart parts[kParts];
+    for (std::size_t k = 0; k < kParts; ++k) {
+        std::size_t at = total / kParts * k;
+        if (k > 0) {
+            at = std::max(at, parts[k - 1].Pos);
+            const char* lf = static_cast<const char*>(std::memchr(base + at, '\n', total + 2 - at));
+            at = std::min(static_cast<std::size_t>(lf - base) + 1, total);
+            parts[k - 1].End = at;
+        }
+        parts[k].Pos = at;
+        parts[k].Keys.reserve((total / kParts) / (kCatFixedLen + 2) + 16);
+        parts[k].Starts.reserve((total / kParts) / (kCatFixedLen + 2) + 16);
+    }
+    parts[kParts - 1].End = total;
+
+    // One line of a part. A line ends at its LF (a CR before it is not part
+    // of the line); a short line is read as if blank-padded, never past its end.
+    auto step = [base, total](TPart& part) {
+        const char* p = base + part.Pos;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', total + 2 - part.Pos));
+        std::size_t len = static_cast<std::size_t>(lf - p);
+        if (len > 0 && p[len - 1] == '\r') --len;
+        std::int64_t key = 0;
+        std::int64_t high = 0, low = 0;
+        if (len >= kCatCodeAt + kCatCodeLen && EightDigits(p + kCatCodeAt, high) &&
+            FiveDigits(p + kCatCodeAt + 8, low)) {
+            // A full field of 13 digits, as bar codes are written.
+            const std::int64_t n = high * 100000 + low;
+            key = n == 0 ? 0 : n + 13 * kCodeLengthFactor;
+        } else if (len > kCatCodeAt) {
+            key = CodeToKey(p + kCatCodeAt, std::min(kCatCodeLen, len - kCatCodeAt));
+        }
+        part.Keys.push_back(key);
+        part.Starts.push_back(static_cast<std::uint32_t>(part.Pos));
+        part.Pos = static_cast<std::size_t>(lf - base) + 1;
+    };
+    std::size_t walked = 0;
+    for (bool more = true; more;) {
+        more = false;
+        for (TPart& part : parts) {
+            if (part.Pos >= part.End) continue;
+            step(part);
+            more = true;
+            if (++walked % kLinesPerStep == 0)
+                PosView().ProgressStep(static_cast<int>(walked / kLinesPerStep) * kProgressStep);
+        }
+    }
+    Keys.reserve(walked);
+    LineStarts.reserve(walked + 1);
+    for (const TPart& part : parts) {
+        Keys.insert(Keys.end(), part.Keys.begin(), part.Keys.end());
+        LineStarts.insert(LineStarts.end(), part.Starts.begin(), part.Starts.end());
+    }
     LineStarts.push_back(static_cast<std::uint32_t>(total));
     BuildIndex();
     Contents = std::move(data);
     PosView().ProgressClose();
     return true;
 }
+
+// A slot holds the line number + 1 in its low half and the high half of the
+// key's hash in its high half, so that a slot of another key is passed over
+// without looking at that key's line.
+constexpr std::uint64_t SlotOf(std::uint64_t hash, std::size_t line) {
+    return (hash & 0xFFFFFFFF00000000ull) | (static_cast<std::uint64_t>(line) + 1);
+}
+constexpr bool SameHash(std::uint64_t slot, std::uint64_t hash) {
+    return ((slot ^ hash) & 0xFFFFFFFF00000000ull) == 0;
+}
+constexpr std::size_t LineOf(std::uint64_t slot) { return static_cast<std::size_t>((slot & 0xFFFFFFFFull) - 1); }
 
 void TItemsManager::BuildIndex() {
     std::size_t capacity = 16;
@@ -370,34 +404,36 @@ void TItemsManager::BuildIndex() {
     // Lines go in batches: the slots of a whole batch are fetched first, so
     // that their cache misses overlap, then the batch is put in line order.
     constexpr std::size_t kBatch = 32;
-    std::size_t home[kBatch];
+    std::uint64_t hashes[kBatch];
     for (std::size_t first = 0; first < Keys.size(); first += kBatch) {
         const std::size_t count = std::min(kBatch, Keys.size() - first);
         for (std::size_t k = 0; k < count; ++k) {
-            home[k] = HashKey(Keys[first + k]) & mask;
-            __builtin_prefetch(&Slots[home[k]], 1);
+            hashes[k] = HashKey(Keys[first + k]);
+            __builtin_prefetch(&Slots[hashes[k] & mask], 1);
         }
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t line = first + k;
             const std::int64_t key = Keys[line];
             if (key == 0) continue;  // key 0 is never found
-            for (std::size_t i = home[k];; i = (i + 1) & mask) {
+            const std::uint64_t hash = hashes[k];
+            for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
                 if (Slots[i] == 0) {
-                    Slots[i] = static_cast<std::uint32_t>(line) + 1;
+                    Slots[i] = SlotOf(hash, line);
                     break;
                 }
-                if (Keys[Slots[i] - 1] == key) break;  // the first line of a code wins
+                if (SameHash(Slots[i], hash) && Keys[LineOf(Slots[i])] == key) break;  // the first line of a code wins
             }
         }
     }
 }
 
-const std::uint32_t* TItemsManager::FindSlot(std::int64_t key) const {
-    if (Slots.empty() || key == 0) return nullptr;
+std::int64_t TItemsManager::FindLine(std::int64_t key) const {
+    if (Slots.empty() || key == 0) return -1;
     const std::size_t mask = Slots.size() - 1;
-    for (std::size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-        if (Slots[i] == 0) return nullptr;
-        if (Keys[Slots[i] - 1] == key) return &Slots[i];
+    const std::uint64_t hash = HashKey(key);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        if (Slots[i] == 0) return -1;
+        if (SameHash(Slots[i], hash) && Keys[LineOf(Slots[i])] == key) return static_cast<std::int64_t>(LineOf(Slots[i]));
     }
 }
 
@@ -459,8 +495,8 @@ std::int64_t TItemsManager::BarcodeToKey(std::string_view code) {
 bool TItemsManager::FindItem(std::string_view code, double moment) {
     FoundKey = BarcodeToKey(code);
     if (FoundKey == 0) return false;
-    const std::uint32_t* slot = FindSlot(FoundKey);
-    if (!slot || !ReadLine(*slot - 1)) return false;
+    const std::int64_t found = FindLine(FoundKey);
+    if (found < 0 || !ReadLine(static_cast<std::uint32_t>(found))) return false;
     const std::string_view line = LineBuf;
     FoundName = std::string(Trim(Field(line, kCatNameAt, kCatNameLen)));
     FoundPrice = ParseCatalogPrice(Field(line, kCatPriceAt, kCatPriceLen));
