@@ -274,6 +274,10 @@ bool TZeltaDriver::SaleLine(const TSaleLine& line) {
     const bool printPrice = CurrentSettings.Options & foPrintPrice;
     const TMoney amount = (printPrice || !Docs.NewFirmware) ? Abs(line.NetSum) : Abs(line.Sum);
     if (!doc.AddItem(line)) CopyFailed(doc);
+    if (newDoc && (SalesTotalStale || Docs.EndedByRegistrar) && Docs.FPtrRefreshInfo(true)) {
+        SalesTotalStale = false;
+        Docs.EndedByRegistrar = false;
+    }
     if (newDoc && !Docs.FPtrOpenDocument(fdSale)) return false;
 
     std::string text = BuildLineText(line, true, Docs.NewFirmware, CurrentSettings.Options);
@@ -346,7 +350,10 @@ bool TZeltaDriver::VerifyReceipt() {
     }
     doc.Clear();
     Docs.CurrentDocType = fdNone;
-    StatusFresh = result;
+    // Fresh only when the registrar's state was read: a failed refresh left
+    // the record cleared, and the next status fill must ask the registrar.
+    StatusFresh = result && refreshed;
+    SalesTotalStale = !refreshed;
     return result;
 }
 
@@ -413,6 +420,15 @@ bool TZeltaDriver::ReplayReceipt(int code) {
 
 bool TZeltaDriver::FillRegistrarState(TRegistrarStatus& status) {
     bool ok = StatusFresh ? true : Docs.FPtrRefreshInfo(false);
+    // The registrar's own word on the open document: one it has ended (a
+    // payment that closed the receipt although its answer was lost) is no
+    // longer under way here either.
+    if (ok && !StatusFresh && !Link.Info.DocumentOpen) Docs.FPtrNoDocumentOpen();
+    if (!StatusFresh) {
+        // A refresh that failed left the record cleared.
+        SalesTotalStale = !ok;
+        Docs.EndedByRegistrar = false;
+    }
     try {
         const TFPtrInfo& info = Link.Info;
         status.DiffMask = 0;

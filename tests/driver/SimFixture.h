@@ -17,7 +17,6 @@ public:
     static TRegSimOptions SimOptions() {
         TRegSimOptions o;
         o.StartClock = 46374.5;  // 18.12.2026 12:00
-        o.CloseOnFullPayment = true;
         return o;
     }
     void SetUp() override { Sim.AttachPumped(Pipe); }

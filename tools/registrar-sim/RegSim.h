@@ -124,10 +124,11 @@ struct TRegSimOptions {
     bool BaudPacing = false;        // answer at the speed of 9600 baud 8E1
     std::string JournalPath;        // append the journal here too (UTF-8)
     double StartClock = 0;          // registrar clock at start; 0 = the machine's clock
-    // The payment that covers a sale or an annulment closes it at once (the
-    // driver checks the sales total right after that payment); off: only
-    // "18" / "f80000000000" close them.
-    bool CloseOnFullPayment = false;
+    // The payment that covers a sale or an annulment closes it at once: the
+    // printer's own behaviour, which the driver relies on (it checks the
+    // sales total right after that payment). Off: only "18" /
+    // "f80000000000" close them, for tests of those closing commands.
+    bool CloseOnFullPayment = true;
 };
 
 class TRegSim {
