@@ -1,5 +1,6 @@
 #include "SalesDoc.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "BaseCalc.h"
@@ -423,8 +424,11 @@ bool CloseReceiptPart(TReceiptPart* part) {
         ShowStatus("Ошибка сверки итогов смены!");
     } else {
         if (PosShift.Totals[0] == expected) {
-            // The archive numbers the receipt with the registrar's document counter.
-            if (PosHistory) PosHistory->Header.DocCounter = PosShift.DocCounter - 1;
+            // The archive numbers the receipt with the registrar's document
+            // counter, but never at or below a number the file holds already
+            // (a registrar that left a document uncounted): numbers only rise.
+            if (PosHistory)
+                PosHistory->Header.DocCounter = std::max(PosHistory->Header.DocCounter, PosShift.DocCounter - 1);
         } else {
             StoreSoldAndAnnulled(*part);
         }

@@ -360,3 +360,24 @@ TEST_F(TSimDriverTest, FailedRefreshAfterTheLastPaymentLeavesTheStatusStale) {
     const std::vector<std::string> all = Sim.Received();
     EXPECT_NE(all.end(), std::find(all.begin() + static_cast<long>(asked), all.end(), std::string("S1")));
 }
+
+// An annulment gives its cash back out of the drawer, as the workstation
+// counts it: the drawer on the registrar's X report is the workstation's.
+TEST_F(TSimDriverTest, AnnulmentRefundLeavesTheDrawer) {
+    OpenDriver();
+    TCashRecord in = MakeCash(R(500.00));
+    ASSERT_TRUE(Exec(dcCashIn, &in, sizeof in));
+    TSaleLine bread = MakeLine("Bread", R(1), R(55.00));
+    ASSERT_TRUE(Line(bread));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(60.00))));
+    EXPECT_EQ(55500, Sim.State().CashInDrawer);
+
+    ASSERT_TRUE(Exec(dcAnnulLine, &bread, sizeof bread));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(55.00)), dcAnnulPayment));
+    ASSERT_TRUE(Exec(dcAnnulLine, &bread, sizeof bread));
+    ASSERT_TRUE(Pay(MakePayment(pmCard, R(55.00)), dcAnnulPayment));
+    EXPECT_EQ(50000, Sim.State().CashInDrawer);
+    Mark();
+    ASSERT_TRUE(Exec(dcXReport, nullptr, 0));
+    ExpectPrinted({"X-ОТЧЕТ", "В КАССЕ  500.00"});
+}

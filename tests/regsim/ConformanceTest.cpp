@@ -117,11 +117,13 @@ TEST_F(ConformanceTest, EveryCommandOfTheDriverIsAccepted) {
     EXPECT_EQ(st.Doc.Kind, rdNone);
     EXPECT_EQ(st.GrandTotal, 1250 - 50 + 10);
     EXPECT_EQ(st.ZCounter, 1) << "zz after a Z report prints no second one";
-    EXPECT_EQ(st.DocCounter, 8);  // shift opening, sale, annulment, refund, cash in, cash out, text, Z report
+    // Shift opening, sale, annulment, refund, cash in, cash out, text, X and Z reports.
+    EXPECT_EQ(st.DocCounter, 9);
     EXPECT_EQ(st.CashierName, "IVANOVA");
     EXPECT_EQ(st.DeskNumber, 1);
     EXPECT_EQ(st.Params[9], 0xBF);
-    EXPECT_EQ(st.CashInDrawer, 1000 - 500 + 50000 - 10000);  // the card payment is no cash
+    // The card payment is no cash; the annulment gives its cash refund back.
+    EXPECT_EQ(st.CashInDrawer, 1000 - 600 - 500 + 50000 - 10000);
     EXPECT_TRUE(Has("СМЕНА ОТКРЫТА"));
     EXPECT_TRUE(Has("ITEM 1.000 x 12.50 = 12.50"));
     EXPECT_TRUE(Has("СТОРНО ITEM"));

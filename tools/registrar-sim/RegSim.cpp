@@ -1,5 +1,6 @@
 #include "RegSim.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -576,12 +577,21 @@ bool TRegSim::CloseDocument(TRegSimDocKind kind) {
         Print("---- ЧЕК № " + std::to_string(St.DocCounter) + " ----");
         break;
     }
-    case rdAnnul:
+    case rdAnnul: {
+        // The annulment gives the receipt's money back: its cash refund
+        // leaves the drawer (an overpaid refund counts only up to the total).
+        std::int64_t cash = 0;
+        for (const auto& p : d.Payments)
+            if (p.Means == 8)
+                cash += p.Amount;
+        const std::int64_t over = d.Paid - d.Total;
         Print("ИТОГ АННУЛИРОВАНИЯ " + Money(d.Total));
         St.ShiftAnnuls += d.Total;
+        St.CashInDrawer -= cash - (over > 0 && cash > 0 ? std::min(over, cash) : 0);
         ++St.LastFiscalNumber;
         Print("---- АННУЛИРОВАНИЕ № " + std::to_string(St.DocCounter) + " ----");
         break;
+    }
     case rdCashIn:
     case rdCashOut:
         Print(std::string(kind == rdCashIn ? "ВНЕСЕНИЕ " : "ВЫПЛАТА ") + Money(d.Paid));
@@ -795,6 +805,8 @@ bool TRegSim::Execute(const std::string& cmd) {
     } else if (c0 == 'I' && cmd.size() == 3 && static_cast<std::uint8_t>(cmd[1]) == 0xE0 && (cmd[2] == 'X' || cmd[2] == 'Z')) {
         if (St.Doc.Kind == rdNone && (cmd[2] == 'X' || St.ShiftOpen)) {
             if (cmd[2] == 'X') {
+                if (Opt.XReportIsDocument)
+                    ++St.DocCounter;
                 Print("======== X-ОТЧЕТ ========");
                 Print("ПРОДАЖИ  " + Money(St.ShiftSales));
                 Print("ВОЗВРАТЫ " + Money(St.ShiftReturns));

@@ -129,6 +129,10 @@ struct TRegSimOptions {
     // sales total right after that payment). Off: only "18" /
     // "f80000000000" close them, for tests of those closing commands.
     bool CloseOnFullPayment = true;
+    // The X report is a document of its own and takes a number of the
+    // document counter, as the shift opening, the Z report and every receipt
+    // do. Off: a registrar that leaves it uncounted.
+    bool XReportIsDocument = true;
 };
 
 class TRegSim {
