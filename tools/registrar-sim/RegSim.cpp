@@ -501,6 +501,11 @@ void TRegSim::OnCommand(const std::string& data, const TRegSimFault* fault) {
             St.PaperOutLeft = fault->Param > 0 ? fault->Param : 1;
             Send(nak);
             return;
+        case rfExtraBytes: {
+            const bool ok = Execute(data);
+            Send(std::string(static_cast<std::size_t>(fault->Param > 0 ? fault->Param : 1), '\xFF') + (ok ? ack : nak));
+            return;
+        }
         default:
             break;
         }

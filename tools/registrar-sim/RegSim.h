@@ -50,6 +50,8 @@ enum TRegSimFaultKind {
     rfBadStatus,     // a status request answered with an invalid status word
     rfPaperOut,      // a command: not executed, NAK, and paper out for the next
                      // Param (default 1) status requests (error 10)
+    rfExtraBytes,    // line noise: the answer (command executed) comes after Param
+                     // (default 1) extra bytes 0xFF
 };
 
 struct TRegSimFault {
