@@ -282,6 +282,7 @@ bool TZeltaDriver::SaleLine(const TSaleLine& line) {
 
     std::string text = BuildLineText(line, true, Docs.NewFirmware, CurrentSettings.Options);
     bool ok = Docs.FPtrSendItem(text, line.Quantity > 0, amount, kMoneyScale);
+    if (!ok && Link.LinesSent == 0) AbandonBegunDocument();
     if (ok && Abs(line.Sum) != Abs(line.NetSum) && Docs.NewFirmware &&
         (CurrentSettings.Options & foDetailedDiscount) && !printPrice) {
         double percent = line.Sum != 0
@@ -364,9 +365,22 @@ bool TZeltaDriver::AnnulLine(const TSaleLine& line) {
         std::string text = BuildLineText(line, false, Docs.NewFirmware, CurrentSettings.Options);
         // The sign travels in the storno letter; the digit field holds the magnitude.
         ok = Docs.FPtrSendItem(text, line.Quantity > 0, Abs(line.NetSum), kMoneyScale);
+        if (!ok && Link.LinesSent == 0) AbandonBegunDocument();
     }
     PaymentSinceLine = false;
     return ok;
+}
+
+// The first line of a document failed, so the workstation holds no document
+// open; one the registrar began with that line all the same (its answer was
+// lost) is cancelled, so that no later line joins it. The line's own failure
+// stays the one reported.
+void TZeltaDriver::AbandonBegunDocument() {
+    const TFPtrLinkState state = Link.Info.State;
+    const std::uint16_t code = Link.Info.ErrorCode;
+    const std::string message = Link.Info.Message;
+    if (Link.FPtrQueryStatus(true) && Link.Info.DocumentOpen) Docs.FPtrCancelDocument();
+    Link.SetFPtrState(state, code, message);
 }
 
 bool TZeltaDriver::PrintText(const char* const* texts, std::size_t count) {

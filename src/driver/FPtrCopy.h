@@ -90,6 +90,7 @@ private:
     bool PrintText(const char* const* texts, std::size_t count);
     bool CashDocument(TFPtrDocType kind, const TCashRecord& record);
     bool VerifyReceipt();
+    void AbandonBegunDocument();
     TFDoc& Copy();
     void CopyFailed(const TFDoc& doc);
     bool ReleaseReceiptCopy();

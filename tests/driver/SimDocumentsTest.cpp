@@ -381,3 +381,20 @@ TEST_F(TSimDriverTest, AnnulmentRefundLeavesTheDrawer) {
     ASSERT_TRUE(Exec(dcXReport, nullptr, 0));
     ExpectPrinted({"X-ОТЧЕТ", "В КАССЕ  500.00"});
 }
+
+// The first line of a receipt is carried out but its answer fails: the
+// workstation holds no receipt open, so the one the registrar began is
+// cancelled, and the next receipt's lines never join it.
+TEST_F(TSimDriverTest, FailedFirstLineLeavesNoDocumentOnTheRegistrar) {
+    OpenDriver();
+    const std::int64_t before = Sim.State().GrandTotal;
+    Sim.AddFault({rfExecutedNak, " ", 0, 1});
+    EXPECT_FALSE(Line(MakeLine("Bread", R(1), R(9.00))));
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+    EXPECT_EQ(feExchangeError, Dialog.Codes().back());
+
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_EQ(before + 450, Sim.State().GrandTotal);
+    EXPECT_TRUE(Drv.StatusFresh);
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,12 +45,25 @@ inline TDateTime& EngineNow() {
 }
 inline double EngineClock() { return EngineNow(); }
 
+// The operator at the driver's error dialog: answers as the test says,
+// "Отмена" / "Нет" / "Ok" unless told otherwise; keeps the codes shown.
+class TOperatorDialog final : public IFPtrErrorDialog {
+public:
+    std::function<int(const TFPtrDialogView&)> Answer;
+    std::vector<std::uint32_t> Codes;
+    int Show(const TFPtrDialogView& view) override {
+        Codes.push_back(view.Code);
+        if (Answer) return Answer(view);
+        return view.Style == dsYesNo ? drNo : drCancel;
+    }
+};
+
 class TSoakBench {
 public:
     TManualClock Clock;
     TMemoryPipe Pipe{Clock};
     TRegSim Sim;
-    TScriptedErrorDialog Dialog;
+    TOperatorDialog Dialog;
     TZeltaDriver Driver{Pipe.A(), Clock, &Dialog};
     TTestFolder Dir{"soak"};
     TRecordingView View;

@@ -593,7 +593,8 @@ bool TRegSim::CloseDocument(TRegSimDocKind kind) {
         Print("ИТОГ АННУЛИРОВАНИЯ " + Money(d.Total));
         St.ShiftAnnuls += d.Total;
         St.CashInDrawer -= cash - (over > 0 && cash > 0 ? std::min(over, cash) : 0);
-        ++St.LastFiscalNumber;
+        // Annulments and refunds take a document number but no fiscal one: the
+        // last fiscal number counts the sale receipts, as the shift file does.
         Print("---- АННУЛИРОВАНИЕ № " + std::to_string(St.DocCounter) + " ----");
         break;
     }
@@ -690,7 +691,6 @@ bool TRegSim::ExecutePayment(const std::string& cmd) {
         Print("==== ВОЗВРАТ ====");
         Print("НАЛИЧНЫЕ " + Money(amount));
         ++St.DocCounter;
-        ++St.LastFiscalNumber;
         St.ShiftReturns += amount;
         St.CashInDrawer -= amount;
         St.DocSum2 += amount;
@@ -824,6 +824,12 @@ bool TRegSim::Execute(const std::string& cmd) {
         }
     } else if (cmd == "7") {
         if (St.Doc.Kind != rdNone) {
+            // A cancelled receipt is a document of its own, and a fiscal one
+            // when it was a sale: the workstation stores it with both numbers.
+            if (St.Doc.Kind != rdText)
+                ++St.DocCounter;
+            if (St.Doc.Kind == rdSale)
+                ++St.LastFiscalNumber;
             Print("**** ДОКУМЕНТ ОТМЕНЕН ****");
             St.Doc = TRegSimDocument{};
             ClearDocCounts();
