@@ -425,10 +425,14 @@ bool CloseReceiptPart(TReceiptPart* part) {
     } else {
         if (PosShift.Totals[0] == expected) {
             // The archive numbers the receipt with the registrar's document
-            // counter, but never at or below a number the file holds already
-            // (a registrar that left a document uncounted): numbers only rise.
-            if (PosHistory)
-                PosHistory->Header.DocCounter = std::max(PosHistory->Header.DocCounter, PosShift.DocCounter - 1);
+            // counter and fiscal number, but never at or below a number the
+            // file holds already (a registrar that left a document uncounted):
+            // numbers only rise.
+            if (PosHistory) {
+                TShiftRecord& h = PosHistory->Header;
+                h.DocCounter = std::max(h.DocCounter, PosShift.DocCounter - 1);
+                h.LastFiscalNumber = std::max(h.LastFiscalNumber, PosShift.LastFiscalNumber - 1);
+            }
         } else {
             StoreSoldAndAnnulled(*part);
         }

@@ -7,7 +7,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,7 +32,6 @@
 #include "RegSim.h"
 #include "RetCheck.h"
 #include "SessnMng.h"
-#include "TestFolder.h"
 
 namespace soak {
 
@@ -44,6 +46,28 @@ inline TDateTime& EngineNow() {
     return now;
 }
 inline double EngineClock() { return EngineNow(); }
+
+// The bench's folder: in memory where the machine offers it (/dev/shm), so
+// that the shift file's flushes cost no disk time; else the temporary folder.
+class TSoakFolder {
+public:
+    TSoakFolder() {
+        for (std::string base : {std::string("/dev/shm"), std::filesystem::temp_directory_path().string()}) {
+            std::string tmpl = base + "/torvane-soak-XXXXXX";
+            if (::access(base.c_str(), W_OK) == 0 && ::mkdtemp(tmpl.data())) {
+                Path = tmpl;
+                return;
+            }
+        }
+    }
+    ~TSoakFolder() {
+        std::error_code ec;
+        if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+    }
+    TSoakFolder(const TSoakFolder&) = delete;
+    TSoakFolder& operator=(const TSoakFolder&) = delete;
+    std::string Path;
+};
 
 // The operator at the driver's error dialog: answers as the test says,
 // "Отмена" / "Нет" / "Ok" unless told otherwise; keeps the codes shown.
@@ -65,7 +89,7 @@ public:
     TRegSim Sim;
     TOperatorDialog Dialog;
     TZeltaDriver Driver{Pipe.A(), Clock, &Dialog};
-    TTestFolder Dir{"soak"};
+    TSoakFolder Dir;
     TRecordingView View;
     std::unique_ptr<TDeviceManager> Bus;
     std::unique_ptr<TFailingHistory> History;
