@@ -390,21 +390,20 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     TSoakRun run(bench, seed);
     for (int k = 0; k < fkKinds; ++k)
         if (k != fkWriteFails) run.Kinds.push_back(k);
-    // Left out until the engine recovers from them (see the report of this
-    // run's author):
-    // - a covering sale payment the registrar carried out but whose answer
-    //   failed: the shift continuation does not recognise the receipt the
-    //   registrar completed, because the finished sale document is no longer
-    //   "closing" with a current part, and takes the emergency state;
+    // Left out of the mix until the engine recovers from them:
+    // - a failed shift-file write (kind fkWriteFails), and
+    // - a covering sale payment the registrar carried out although its answer
+    //   failed (lost, garbled, behind noise, NAK): in both the registrar holds
+    //   a receipt the shift file lacks, and the shift continuation does not
+    //   recognise it (the finished sale document is no longer "closing" with
+    //   a current part), so it takes the emergency state;
     for (int k : {fkLostAnswer, fkGarbledAnswer, fkExtraBytes, fkExecutedNak}) run.Excluded.emplace_back(k, "2");
-    // - documents the registrar counts differently from the shift file (a cash
-    //   document it refused is stored unconfirmed with a number; a duplicate
-    //   text line or an X report it printed although the answer failed is not
-    //   stored): the continuation then compares document counters that no
-    //   longer agree and takes the emergency state.
-    for (const char* t : {"918", "908", "t", "80", "81", "I"}) run.Excluded.emplace_back(fkKinds, t);
-    //   A failed return or annulment is stored cancelled with a number the
-    //   registrar never gave, with the same effect: the faults hit the sales.
+    // - faults in returns, annulments, cash documents and X1 reports: the
+    //   shift file then numbers a document the registrar does not count (a
+    //   return cancelled after a failure, a cash document the registrar
+    //   refused) or misses one it does (an X report printed although its
+    //   answer failed), and the next continuation, comparing document
+    //   counters, takes the emergency state. The faults hit the sales.
     run.FaultsInEveryOperation = false;
     // The operator retries now and then, and gives up after a few tries.
     int retries = 0;
