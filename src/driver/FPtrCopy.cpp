@@ -385,11 +385,22 @@ void TZeltaDriver::AbandonBegunDocument() {
 
 bool TZeltaDriver::PrintText(const char* const* texts, std::size_t count) {
     bool ok = Docs.FPtrOpenDocument(fdText);
+    bool begun = false;  // a line was accepted: the registrar holds the text open
     for (std::size_t i = 0; i < count; ++i) {
         // A nil entry is an empty line; a text is read up to its zero, at most 35 bytes.
         std::string line = texts[i] ? std::string(texts[i], BoundedLength(texts[i], 35)) : std::string();
         line.resize(35, ' ');
-        if (ok) ok = Docs.FPtrSendText(line, i + 1 == count);
+        if (!ok) continue;
+        const bool last = i + 1 == count;
+        ok = Docs.FPtrSendText(line, last);
+        // The closing line's answer failed: the registrar's status tells
+        // whether it took it (the text it held open is no longer open).
+        if (!ok && last && begun && Link.FPtrQueryStatus(true) && !Link.Info.DocumentOpen) {
+            Link.SetFPtrState(lsReady, feNone);
+            Docs.CurrentDocType = fdNone;
+            ok = true;
+        }
+        begun = begun || ok;
     }
     return ok;
 }

@@ -124,7 +124,9 @@ std::uint16_t FPtrStatusError(std::uint32_t status, std::uint16_t previous) {
 TFPtrCommandKind FPtrCommandKind(std::string_view command) {
     if (command.empty())
         return ckPlain;
-    if (command == "18" || command == "81" || command == "t" || command == "7" || command == "f80000000000")
+    // The last text line ("81" and its text) ends the text document as well.
+    if (command == "18" || command.substr(0, 2) == "81" || command == "t" || command == "7" ||
+        command == "f80000000000")
         return ckCloseDoc;
     if (command == "zz")
         return ckCloseShift;

@@ -398,3 +398,22 @@ TEST_F(TSimDriverTest, FailedFirstLineLeavesNoDocumentOnTheRegistrar) {
     EXPECT_EQ(before + 450, Sim.State().GrandTotal);
     EXPECT_TRUE(Drv.StatusFresh);
 }
+
+// The closing line of a text document is taken but its answer fails: the
+// registrar no longer holds the text open, so the document counts as printed
+// and the line is not sent again (which would print a second document).
+TEST_F(TSimDriverTest, TextClosedAlthoughItsLastAnswerFailed) {
+    OpenDriver();
+    const char* lines[] = {"Card receipt copy", "Thank you"};
+    for (TRegSimFaultKind fault : {rfGarbage, rfExtraBytes, rfLostAck}) {
+        const int docs = Sim.State().DocCounter;
+        Sim.AddFault({fault, "81", 0, 1});
+        EXPECT_TRUE(Exec(dcPrintText, lines, sizeof lines)) << fault;
+        EXPECT_EQ(docs + 1, Sim.State().DocCounter) << fault;
+        EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << fault;
+    }
+    // A closing line the registrar refused leaves the text open: a failure.
+    Sim.AddFault({rfNak, "81", 0, 4});
+    EXPECT_FALSE(Exec(dcPrintText, lines, sizeof lines));
+    EXPECT_EQ(rdText, Sim.State().Doc.Kind);
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -383,7 +384,9 @@ public:
 };
 
 TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithTheRegistrar) {
-    const std::uint64_t seed = 20261218;
+    // A fixed seed; SOAK_SEED=<n> in the environment replays another run.
+    const char* replay = std::getenv("SOAK_SEED");
+    const std::uint64_t seed = replay ? std::strtoull(replay, nullptr, 10) : 20261218;
     TSoakBench bench;
     ASSERT_TRUE(bench.Start(SOAK_DRIVER));
     PosSettings.MaxLines = 5;
