@@ -362,3 +362,19 @@ TEST_F(LinkFixture, PasswordsStayOutOfTraceAndMessages) {
 }
 
 }  // namespace
+
+// Line noise before an answer leaves that answer waiting on the line: it is
+// the answer to the command before, never to the next one. A command the
+// registrar refuses afterwards stays refused.
+TEST_F(LinkFixture, AnAnswerLeftOnTheLineConfirmsNoLaterCommand) {
+    OpenShift();
+    Sim->AddFault({rfExtraBytes, "PJ12", 0, 1});
+    EXPECT_FALSE(Send("PJ1210"));
+    EXPECT_EQ(Executed("PJ1210"), 1);
+    Sim->AddFault({rfNak, "PF", 0, 4});
+    EXPECT_FALSE(Send("PF120000"));
+    EXPECT_EQ(Executed("PF120000"), 0);
+    EXPECT_NE(Link.Info.ErrorCode, 0);
+    ASSERT_TRUE(Send("PF120000"));
+    EXPECT_EQ(Executed("PF120000"), 1);
+}
