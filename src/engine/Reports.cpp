@@ -594,7 +594,7 @@ std::string ReportFileName(const TShiftRecord& header, bool final, std::uint8_t 
     const plat::TDateParts p = DateParts(header.LastDocTime);
     const auto day = static_cast<unsigned>(p.Day);
     const auto month = static_cast<unsigned>(p.Month);
-    char name[64];
+    char name[kMaxLine];  // the cursor writes whole blocks past each piece
     TCursor out{name};
     if (final) {
         out.Put('T');

@@ -318,7 +318,12 @@ TEST_F(ReportTest, LargeShiftGoldenDigest) {
     for (int block = 0; block < 8; ++block) {
         ASSERT_TRUE(q.OpenUser(users[block % 4]));
         for (int d = 0; d < 250; ++d, ++documents) {
-            const TDateTime time = 46000.0 + next(400) + next(86400) / 86400.0 + next(1000) / 86400000.0;
+            // Every draw in its own statement: the order of a call's arguments
+            // (or of an operator's operands) differs between compilers.
+            const std::int64_t day = next(400);
+            const std::int64_t second = next(86400);
+            const std::int64_t milli = next(1000);
+            const TDateTime time = 46000.0 + day + second / 86400.0 + milli / 86400000.0;
             const std::int64_t kind = next(20);
             TShiftRecord dst;
             if (kind == 0) {
@@ -344,15 +349,18 @@ TEST_F(ReportTest, LargeShiftGoldenDigest) {
             const int paid = static_cast<int>(next(4));
             for (int i = 0; i < paid; ++i) {
                 const TPaymentMeans means = static_cast<TPaymentMeans>(1 + next(9));
-                TPaymentLine p = MakePayment(means, next(20) == 0 ? -next(100000) : next(300000000),
-                                             means == pmCard ? cards[next(4)] : "");
+                const std::string text = means == pmCard ? cards[next(4)] : "";
+                const TMoney amount = next(20) == 0 ? -next(100000) : next(300000000);
+                TPaymentLine p = MakePayment(means, amount, text);
                 if (next(2)) std::memcpy(p.DocNumber, "12345678901", 1 + next(11));
                 payments.push_back(p);
             }
             const TMoney total = 1 + next(900000000);
-            TClientBlock client =
-                MakeClient(std::string(static_cast<std::size_t>(next(44)), static_cast<char>('0' + next(10))),
-                           Cp(names[next(4)]), next(3) == 0 ? 0 : next(1000001));
+            const TMoney percent = next(3) == 0 ? 0 : next(1000001);
+            const std::string clientName = Cp(names[next(4)]);
+            const auto digit = static_cast<char>('0' + next(10));
+            const auto cardLength = static_cast<std::size_t>(next(44));
+            TClientBlock client = MakeClient(std::string(cardLength, digit), clientName, percent);
             const bool withClient = next(3) == 0;
             if (kind <= 3) {
                 TReturnDocumentData r;
