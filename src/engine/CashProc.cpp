@@ -675,7 +675,7 @@ bool PickLine() {
     PosReturnLineIndex = index;
     PosReturnLine = TReturnLine{};
     PosReturnLine.Line = *source;
-    PosReturnMaxQuantity = PosReturnLine.Line.Quantity - PosReturnLine.Line.ReturnedQty;
+    PosReturnMaxQuantity = SaturatingSub(PosReturnLine.Line.Quantity, PosReturnLine.Line.ReturnedQty);
 
     TProcessorView& v = View();
     if (PosReturnMaxQuantity <= 0) {
@@ -848,7 +848,7 @@ bool CashRefund(const char* text, std::int32_t length) {
             return Done(true);
         }
         PosRefundPayment = RefundOf(PosRefundSource);
-        const TMoney open = src.Amount - src.Used;
+        const TMoney open = SaturatingSub(src.Amount, src.Used);
         TMoney amount = 0;
         if (IsEmpty(text, length))
             amount = MinAmount(open, -PosReturnDocument->Balance);
@@ -892,7 +892,8 @@ bool CardRefund(const char* text, std::int32_t length) {
     }
     PosRefundPayment = RefundOf(PosRefundSource);
     PosRefundPayment.Payment.Amount =
-        MinAmount(PosRefundSource->Amount - PosRefundSource->Used, -PosReturnDocument->Balance);
+        MinAmount(SaturatingSub(PosRefundSource->Amount, PosRefundSource->Used),
+                  SaturatingSub(TMoney{0}, PosReturnDocument->Balance));
     if (AddRefundPayment(PosReturnDocument, PosRefundPayment) && PosReturnDocument->Balance >= 0)
         AskFinishReturn(false);
     return Done(true);

@@ -289,7 +289,7 @@ bool AddAllOpenLines(TReturnDocument* document, TReceiptPart& part) {
     bool result = false;
     for (const auto& source : part.Lines) {
         if (!source) continue;
-        const TMoney open = source->Quantity - source->ReturnedQty;
+        const TMoney open = SaturatingSub(source->Quantity, source->ReturnedQty);
         if (open <= 0) continue;
         TReturnLine c;
         c.Line = *source;

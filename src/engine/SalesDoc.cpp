@@ -70,7 +70,7 @@ bool FailClosing(TReceiptPart& part, const char* note) {
 }
 
 // A line that takes part in the discount: sold and not taken back.
-bool Discountable(const TSaleLine& line) { return line.Quantity - line.ReturnedQty > 0; }
+bool Discountable(const TSaleLine& line) { return SaturatingSub(line.Quantity, line.ReturnedQty) > 0; }
 
 }  // namespace
 
@@ -211,7 +211,7 @@ bool VoidPartLine(TReceiptPart& part, int index) {
         return true;
     }
 
-    const TMoney left = line.Quantity - line.ReturnedQty;
+    const TMoney left = SaturatingSub(line.Quantity, line.ReturnedQty);
     if (left <= 0) return false;
     TSaleLine back = line;
     back.Quantity = -left;

@@ -361,7 +361,7 @@ bool LoadArchivedPart(TSessionManager* file, TReceiptPart*& part) {
         a.LineOffsets.push_back(layout.Lines[i]);
     }
     for (std::size_t i = 0; i < copy.Payments.size(); ++i) {
-        if (copy.Payments[i].Amount - copy.Payments[i].Used <= 0) continue;
+        if (SaturatingSub(copy.Payments[i].Amount, copy.Payments[i].Used) <= 0) continue;
         p.Payments.push_back(std::make_unique<TPaymentLine>(copy.Payments[i]));
         a.PaymentOffsets.push_back(layout.Payments[i]);
     }

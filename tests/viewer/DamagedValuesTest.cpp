@@ -55,3 +55,30 @@ TEST_F(ViewerTest, PaymentWhoseRefundedPartDoesNotFitIsReported) {
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), kStructure + "s0070001.dat");
 }
+
+// A stored return document carries nothing its readers use in the refunded
+// part of a refund; one damaged into a fiscal document and loaded by its
+// number as a receipt must not carry "amount less refunded" out of range.
+TEST_F(ViewerTest, ReturnDocumentLoadedByItsNumberIgnoresWhatItsRefundsCarry) {
+    const std::vector<TSaleLine> lines = {MakeLine(9, "Tea", 10000, Rub(7))};
+    const std::vector<TPaymentLine> refunds = {MakePayment(pmCash, Rub(7))};
+    TReturnDocumentData r;
+    r.Kind = smReturn;
+    r.Total = Rub(7);
+    r.Lines = lines;
+    r.Refunds = refunds;
+    r.Reconciled = true;
+    TShiftRecord dst{};
+    ASSERT_TRUE(History->WriteReturnDocument(dst, r));
+    const std::int32_t number = dst.DocCounter;
+    const std::string path = History->FileName();
+    const std::int64_t at = OffsetOf(path, number);
+    Patch(path, at + offsetof(TDocumentHeader, FiscalNumber), std::int32_t{1024});
+    Patch(path, at + 128 + 112 + offsetof(TPaymentLine, Used), std::numeric_limits<TMoney>::min());
+    ASSERT_TRUE(BrowseArchive(7, 2, 0));
+    BrowseArchive(7, 2, number);
+    if (PosBrowsePart) {
+        ASSERT_EQ(PosBrowsePart->Payments.size(), 1u);
+        EXPECT_EQ(PosBrowsePart->Payments[0]->Amount, Rub(7));
+    }
+}
