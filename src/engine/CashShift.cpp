@@ -47,7 +47,6 @@ const char* const kKopecksText = "Сумма неверна !\r\nДопуска�
 const char* const kNewShiftFileText = "Не удалось создать файл данных смены : ";
 const char* const kZReportNotTakenText = "Z1-отчет не снят, смена не закрыта !";
 const char* const kShiftBlockedSuffix = "\r\nСмена заблокирована.";
-const char* const kReturnNotStoredText = "Неудача при записи документа возврата в архив!!!\r\nСмена заблокирована.";
 const char* const kOtherRegistrarText =
     "Смена не может быть продолжена.\r\nПодключен другой фискальный регистратор !\r\nФР смены: ";
 const char* const kCashNotStoredText = "Неудача при записи кассового документа в архив!!!";
@@ -363,7 +362,7 @@ bool ContinueShift() {
         return false;
     }
     if (!StorePendingReturn()) {
-        ShowInfo(kReturnNotStoredText);
+        ShowInfo(kReturnNotStoredNote);
         PosShift.Status = ssBlocked;
         return false;
     }

@@ -22,6 +22,8 @@
 
 const char* const kReturnSeparator = "----------------------------------------------------";
 const char* const kReturnCancelMark = "             * * *  О Т М Е Н А  * * *";
+const char* const kReturnNotStoredNote =
+    "Неудача при записи документа возврата в архив!!!\r\nСмена заблокирована.";
 
 std::function<TBrowseArguments()> LastBrowseArguments;
 
@@ -535,6 +537,7 @@ bool FinishReturnDocument(TReturnDocument* document) {
         gPendingReturn = std::move(stored);
         d.Status = rsArchiveFailed;
         BlockShift();
+        ShowInfo(kReturnNotStoredNote);
         return false;
     }
 

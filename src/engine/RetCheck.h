@@ -150,6 +150,7 @@ bool SetReturnLineSum(bool check, TMoney value);
 // (without its references into the archive) until the shift is continued:
 // StorePendingReturn stores it then, and sends its card reversals. True when
 // nothing is waiting or it was stored.
+extern const char* const kReturnNotStoredNote;
 bool ReturnDocumentPending();
 bool StorePendingReturn();
 void ClearPendingReturn();

@@ -408,6 +408,9 @@ TEST_F(FinishTest, StoringFailsAfterTheDevicesTookTheDocument) {
     EXPECT_TRUE(d.Reconciled);
     EXPECT_EQ(PosShift.Status, ssBlocked);
     EXPECT_EQ(PosLinesSent, 0);
+    EXPECT_EQ(Infos(), std::vector<std::string>{
+                           "Неудача при записи документа возврата в архив!!!\r\nСмена заблокирована."});
+    EXPECT_TRUE(ReturnDocumentPending());
     History->FailWrites = false;
     EXPECT_EQ(Stored().size(), 1u);
     EXPECT_EQ(PosShift.ReturnTotal, 0);  // the failed write changed no total
