@@ -25,7 +25,8 @@ const char* const kNoCopiesFolderText = "Не задана папка для к�
 const char* const kBadDocumentText = "Некорректная запись продажи !";
 const char* const kReportSubfolder = "otchet";
 const char* const kIncompleteText =
-    "Отчет по смене неполный !\r\nФайл данных смены поврежден, в отчет вошли только\r\nдокументы до места повреждения.\r\nДокументов в отчете: ";
+    "Отчет по смене неполный !\r\nФайл данных смены поврежден, в отчет вошли только\r\n"
+    "документы до места повреждения.\r\nДокументов в отчете: ";
 const char* const kIncompleteFileText = "\r\nфайл : ";
 
 constexpr std::int64_t kSaleLineSize = sizeof(TSaleLine);

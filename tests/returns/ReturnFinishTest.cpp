@@ -1,6 +1,12 @@
 // Finishing and cancelling a return document: what goes to the devices by
 // kind, the drawer check, every failure point on the bus, what the shift file
 // receives, and the archived receipt written back with its returned quantities.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ReceiptText.h"
+#include "Reports.h"
 #include "ReturnFixture.h"
 
 namespace rettest {
@@ -386,6 +392,34 @@ INSTANTIATE_TEST_SUITE_P(
         TFailCase{"StatusRefused", false, {{dcGetStatus, 1}}, 0, true, rsReconcileFailed,
                   {dcAnnulLine, dcAnnulLine, dcAnnulPayment, dcGetStatus}, {kHardware}, true, 1, -Rub(60), true}),
     [](const ::testing::TestParamInfo<TFailCase>& i) { return std::string(i.param.Name); });
+
+// A refund refused: the document is cancelled and stored with its refunds and
+// sum 0. The report counts those refunds nowhere, as the shift file's own totals.
+TEST_F(FinishTest, ACancelledDocumentsRefundsCountNowhereInTheReport) {
+    TReturnDocument& d = Prepare(smAnnulReceipt);
+    Reg.FailOn(dcAnnulPayment, 1);
+    EXPECT_FALSE(FinishReturnDocument(&d));
+    const std::vector<TStoredDocument> docs = Stored();
+    ASSERT_EQ(docs.size(), 2u);
+    ASSERT_EQ(docs[1].Header.Sum, 0);
+    ASSERT_EQ(docs[1].Payments.size(), 1u);
+    EXPECT_EQ(PosShift.Totals[pmCash], Drawer);
+
+    const std::string folder = Dir.Path + "/rep";
+    ASSERT_TRUE(WriteShiftReport(*History, {}, false, TReportFolders{folder, ""}));
+    std::string text;
+    for (const auto& e : std::filesystem::directory_iterator(folder + "/otchet")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto line = [](const char* label, const std::string& value) {
+        return plat::Utf8ToCp1251(label) + value + std::string(20 - value.size(), ' ') + "\r\n";
+    };
+    EXPECT_NE(text.find(line("Возврат/аннулирование ", "0.00")), std::string::npos) << text;
+    EXPECT_NE(text.find(line("ВозвратНал            ", "0.00")), std::string::npos) << text;
+    // What the sale paid in cash, less its change, is the shift's drawer total.
+    EXPECT_NE(text.find(line("ПродажаНал            ", FormatMoney2(Drawer, 0))), std::string::npos) << text;
+}
 
 TEST_F(FinishTest, ReconciliationAfterTheCancelFailsBlocksTheShift) {
     TReturnDocument& d = Prepare(smAnnulReceipt);
