@@ -41,7 +41,7 @@ const char* const kFinishFailedNote = "Чек завершен с ошибкой
 const char* const kMeansAbovePaidNote =
     "Возвращаемая сумма превышает сумму,\r\nоплаченную по чеку этим средством оплаты !";
 const char* const kReversalMissingNote =
-    "Возврат зарегистрирован, но оплата по карте не отменена !\r\nВерните покупателю другим способом сумму ";
+    "Возврат зарегистрирован, но оплата по карте не отменена !\r\nВерните на карту покупателя вручную сумму ";
 
 constexpr std::uint32_t kLineSentBits = 0x70;
 constexpr std::uint32_t kRefundSentBits = 0x50;
@@ -144,8 +144,9 @@ bool StoreDocument(const TReturnDocument& d) {
 }
 
 // One card reversal (the archived payment, then the refund), sent only for a
-// return that is registered and stored. Refused, the money stays on the card:
-// the senior cashier is told to give it back another way.
+// return that is registered and stored. Refused, the money has not gone back
+// to the card: the senior cashier is told to return it there by hand, so that
+// the stored card refund holds.
 bool SendReversal(std::array<TPaymentLine, 2> pair) {
     static_assert(sizeof pair == 160);
     if (Send(dcRefundPayment, pair.data(), sizeof pair)) return true;
