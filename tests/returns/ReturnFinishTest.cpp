@@ -241,7 +241,9 @@ TEST_F(TReturnTest, NoCardReversalWithoutAStoredReturnAtAnyFailurePoint) {
         FinishReturnDocument(&d);
         History->FailWrites = false;
         Reg.OnCall = nullptr;
-        if (Reg.Count(dcRefundPayment) > 0) EXPECT_TRUE(storedWithSum);
+        if (Reg.Count(dcRefundPayment) > 0) {
+            EXPECT_TRUE(storedWithSum);
+        }
         // The refunds registered and stored: the card money goes back too.
         const std::vector<TStoredDocument> docs = Stored();
         const bool stored = docs.size() == before + 1 && docs.back().Header.Sum == -Rub(60);
