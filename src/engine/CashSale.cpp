@@ -40,6 +40,7 @@ const char* const kLineFailedText =
 const char* const kNoEmployeeText = "Сотрудник не найден !\r\nкод : ";
 // The employee code of a sale without an employee card: nineteen "0".
 const char* const kNoEmployeeCode = "0000000000000000000";
+const char* const kQuantityTooSmallText = "Количество слишком мало - ввод игнорируется!";
 const char* const kAuthQuestion = "Требуется авторизация\r\nстаршего кассира !\r\nАвторизоваться ?";
 const char* const kNoDiscountRightText = "Этому пользователю скидка.наценка не разрешена.";
 
@@ -137,6 +138,14 @@ bool SellByCode(const char* code, std::int32_t length) {
         return true;
     }
     if (IsUnsellableGoodsName(name)) {
+        SetPosState(psReceiptOpen);
+        CommandDone = true;
+        return true;
+    }
+    // A weighed label that weighs nothing sells nothing: a line of quantity 0
+    // would reach the registrar as a storno line.
+    if (PosSaleLine.Quantity <= 0) {
+        ShowInfo(kQuantityTooSmallText);
         SetPosState(psReceiptOpen);
         CommandDone = true;
         return true;
