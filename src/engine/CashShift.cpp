@@ -299,6 +299,7 @@ bool OpenShift(const TUserRecord& user) {
         return false;
     }
     // Whatever waited for the old shift's file does not belong to a new one.
+    ClearPendingReceiptParts();
     ClearPendingCashDocument();
     ClearPendingReturn();
     if (!PosHistory || !PosHistory->NewShift(PosSettings.DeskNumber, s)) {
@@ -356,6 +357,11 @@ bool ContinueShift() {
 
     // The documents the registrar took while the shift file refused them are
     // stored first, so that the shift's counters include them.
+    if (!StorePendingReceiptParts()) {
+        ShowInfo(std::string(kPartNotStoredText) + kShiftBlockedSuffix);
+        PosShift.Status = ssBlocked;
+        return false;
+    }
     if (!StorePendingCash()) {
         ShowInfo(std::string(kCashNotStoredText) + kShiftBlockedSuffix);
         PosShift.Status = ssBlocked;

@@ -35,6 +35,23 @@ bool WritePart(TShiftRecord& dst, const TReceiptPart& part) {
     return ok;
 }
 
+// A receipt part the registrar completed while the shift file refused it, as
+// the archive would have stored it: stored when the shift is continued.
+struct TUnstoredPart {
+    TPartRecords Records;
+    TClientBlock Client{};
+    TReceiptPartData Data;
+    explicit TUnstoredPart(const TReceiptPart& part) : Records(part), Data(PartArchiveData(part, Records)) {
+        if (part.Client) {
+            Client = *part.Client;
+            Data.Client = &Client;
+        }
+    }
+    TUnstoredPart(const TUnstoredPart&) = delete;
+    TUnstoredPart& operator=(const TUnstoredPart&) = delete;
+};
+std::vector<std::unique_ptr<TUnstoredPart>> gUnstoredParts;
+
 // The registrar's sales total grew by something else than this receipt
 // although no difference was flagged (the driver registered the receipt
 // again): the archive gets the receipt as sold, its annulment, and then the
@@ -446,6 +463,8 @@ bool CloseReceiptPart(TReceiptPart* part) {
         return true;
     }
     ShowInfo("Неудача при записи чека в архив!!!");
+    // The registrar completed it: kept for the continuation of the shift.
+    if (part->State == dsClosed) gUnstoredParts.push_back(std::make_unique<TUnstoredPart>(*part));
     BlockShift();
     ShowStatus("Чек не попадет в итоговый отчет!!!");
     return false;
@@ -494,3 +513,19 @@ void AdjustPartByKopeck(TReceiptPart& part) {
 }
 
 bool ConfirmRecoveredPart(TReceiptPart&) { return true; }
+
+bool ReceiptPartsPending() { return !gUnstoredParts.empty(); }
+
+bool StorePendingReceiptParts() {
+    while (!gUnstoredParts.empty()) {
+        if (!PosHistory) return false;
+        const bool blocked = PosShift.Status == ssBlocked;
+        const bool ok = PosHistory->WriteReceiptPart(PosShift, gUnstoredParts.front()->Data);
+        if (blocked) BlockShift();
+        if (!ok) return false;
+        gUnstoredParts.erase(gUnstoredParts.begin());
+    }
+    return true;
+}
+
+void ClearPendingReceiptParts() { gUnstoredParts.clear(); }

@@ -264,6 +264,7 @@ protected:
     void SetUp() override {
         ResetPosStat();
         ResetCashSaleState();
+        ClearPendingReceiptParts();
         ClearPendingCashDocument();
         ClearPendingReturn();
         PosSettings = DefaultPosSettings();
@@ -292,6 +293,7 @@ protected:
     }
     void TearDown() override {
         FreeCurrentSaleDocument();
+        ClearPendingReceiptParts();
         ClearPendingCashDocument();
         ClearPendingReturn();
         if (Control) Control->Handler = nullptr;

@@ -584,6 +584,38 @@ TEST_F(ContinueDuringSale, RecoveredPartThatCannotBeStoredKeepsTheShiftBlocked) 
     EXPECT_EQ(PosShift.Totals[0], Reg.SalesTotal);
 }
 
+// The registrar printed the receipt but the shift file refused it: the part
+// is kept, and the continuation stores it before comparing, so the shift
+// agrees with the registrar again and goes on.
+TEST_F(ContinueDuringSale, ClosedReceiptThatCannotBeStoredIsStoredWhenTheShiftIsContinued) {
+    TPaymentLine cash{};
+    cash.Tag = kTagPaymentLineNew;
+    cash.Means = pmCash;
+    cash.Amount = Rub(50);
+    ASSERT_TRUE(AddDocPayment(Doc, cash));
+    History->FailWrites = true;
+    EXPECT_FALSE(FinishSaleDocument(PosShift, Doc));
+    History->FailWrites = false;
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Неудача при записи чека в архив!!!"}));
+    EXPECT_TRUE(ReceiptPartsPending());
+    EXPECT_TRUE(StoredIn(History->FileName()).empty());
+    ASSERT_EQ(Reg.SalesTotal, Rub(31));
+
+    View.Notes.clear();
+    EXPECT_TRUE(ContinueShift()) << (View.Notes.empty() ? std::string() : View.Notes.front().Text);
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_FALSE(ReceiptPartsPending());
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].Header.Sum, Rub(31));
+    EXPECT_EQ(docs[0].Header.Change, Rub(19));
+    EXPECT_EQ(docs[0].Header.NotConfirmed, 0);
+    EXPECT_EQ(PosShift.Totals[0], Reg.SalesTotal);
+    EXPECT_EQ(PosShift.Totals[pmCash], Rub(31));
+    EXPECT_EQ(PosShift.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
+}
+
 TEST_F(ContinueDuringSale, ADifferentTotalIsAnUnknownDocument) {
     Doc->State = dsClosing;
     PosShift.Status = ssBlocked;
