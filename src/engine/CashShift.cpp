@@ -50,8 +50,7 @@ const char* const kShiftBlockedSuffix = "\r\nСмена заблокирован
 const char* const kOtherRegistrarText =
     "Смена не может быть продолжена.\r\nПодключен другой фискальный регистратор !\r\nФР смены: ";
 const char* const kCashNotStoredText = "Неудача при записи кассового документа в архив!!!";
-const char* const kCashPendingText =
-    "Предыдущий кассовый документ не записан в архив !\r\nПродолжите смену.";
+const char* const kCashPendingText = "Предыдущий документ не записан в архив !\r\nПродолжите смену.";
 const char* const kPartNotStoredText = "Неудача при записи чека в архив!!!";
 
 constexpr std::uint32_t kTagCashRecord = 0x07000020;
@@ -480,9 +479,9 @@ namespace {
 
 bool CashOperation(const char* text, std::int32_t length, bool out) {
     if (!text || length <= 0) return false;
-    // One cash document at a time: the last one the registrar took is not
-    // stored yet, and another would register a second document.
-    if (gPendingCash.Set) {
+    // A document the registrar took is not stored yet: another cash document
+    // would register a second one, and would be stored before it.
+    if (gPendingCash.Set || ReceiptPartsPending() || ReturnDocumentPending()) {
         ShowInfo(kCashPendingText);
         return false;
     }

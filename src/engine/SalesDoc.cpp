@@ -445,7 +445,9 @@ bool CloseReceiptPart(TReceiptPart* part) {
             // counter and fiscal number, but never at or below a number the
             // file holds already (a registrar that left a document uncounted):
             // numbers only rise.
-            if (PosHistory) {
+            // While a part waits to be stored the archive keeps counting on its
+            // own: the waiting part takes its number when it is stored.
+            if (PosHistory && gUnstoredParts.empty()) {
                 TShiftRecord& h = PosHistory->Header;
                 h.DocCounter = std::max(h.DocCounter, PosShift.DocCounter - 1);
                 h.LastFiscalNumber = std::max(h.LastFiscalNumber, PosShift.LastFiscalNumber - 1);
@@ -458,16 +460,27 @@ bool CloseReceiptPart(TReceiptPart* part) {
         part->State = dsClosed;
     }
 
-    if (WritePart(PosShift, *part)) {
-        ShowStatus("Чек закрыт");
-        return true;
+    // The shift as the registrar holds it now, for the next part of the sale.
+    const TShiftRecord registrar = PosShift;
+    // Behind a part that waits to be stored, the next waits too: the shift
+    // file gets them in the registrar's order.
+    const bool behind = !gUnstoredParts.empty();
+    if (behind || !WritePart(PosShift, *part)) {
+        ShowInfo("Неудача при записи чека в архив!!!");
+        // The registrar completed it: kept for the continuation of the shift,
+        // and the next part of the sale is reconciled on top of it.
+        if (behind || part->State == dsClosed) gUnstoredParts.push_back(std::make_unique<TUnstoredPart>(*part));
+        if (part->State == dsClosed) {
+            PosShift.DocCounter = registrar.DocCounter;
+            PosShift.LastFiscalNumber = registrar.LastFiscalNumber;
+            PosShift.Totals[0] = registrar.Totals[0];
+        }
+        BlockShift();
+        ShowStatus("Чек не попадет в итоговый отчет!!!");
+        return false;
     }
-    ShowInfo("Неудача при записи чека в архив!!!");
-    // The registrar completed it: kept for the continuation of the shift.
-    if (part->State == dsClosed) gUnstoredParts.push_back(std::make_unique<TUnstoredPart>(*part));
-    BlockShift();
-    ShowStatus("Чек не попадет в итоговый отчет!!!");
-    return false;
+    ShowStatus("Чек закрыт");
+    return true;
 }
 
 bool CancelReceiptPart(TReceiptPart* part, bool removePayments) {
@@ -519,8 +532,9 @@ bool ReceiptPartsPending() { return !gUnstoredParts.empty(); }
 bool StorePendingReceiptParts() {
     while (!gUnstoredParts.empty()) {
         if (!PosHistory) return false;
+        const TUnstoredPart& part = *gUnstoredParts.front();
         const bool blocked = PosShift.Status == ssBlocked;
-        const bool ok = PosHistory->WriteReceiptPart(PosShift, gUnstoredParts.front()->Data);
+        const bool ok = PosHistory->WriteReceiptPart(PosShift, part.Data);
         if (blocked) BlockShift();
         if (!ok) return false;
         gUnstoredParts.erase(gUnstoredParts.begin());

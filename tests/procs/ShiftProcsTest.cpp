@@ -616,6 +616,50 @@ TEST_F(ContinueDuringSale, ClosedReceiptThatCannotBeStoredIsStoredWhenTheShiftIs
     EXPECT_EQ(PosShift.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
 }
 
+// A sale over two receipts, neither of which the shift file takes: both wait,
+// in the registrar's order, and the continuation stores both.
+TEST_F(ShiftProcs, TwoReceiptsOfASaleThatCannotBeStoredAreStoredInOrderWhenContinued) {
+    OpenTheShift(Senior());
+    PosSettings.MaxLines = 1;
+    TSaleDocument& d = CurrentSaleDocument();
+    ASSERT_TRUE(OpenSaleDocument(PosShift, d));
+    for (TMoney price : {Rub(10), Rub(20)}) {
+        TSaleLine l{};
+        l.Tag = kTagSaleLine;
+        std::memset(l.Name, ' ', sizeof l.Name);
+        l.Quantity = Rub(1);
+        l.Price = price;
+        l.Sum = price;
+        l.NetSum = price;
+        l.MaxDiscount = kHundredPercent;
+        ASSERT_TRUE(AddDocLine(&d, l, false));
+    }
+    ASSERT_EQ(d.FollowParts.size(), 1u);
+    TPaymentLine cash{};
+    cash.Tag = kTagPaymentLineNew;
+    cash.Means = pmCash;
+    cash.Amount = Rub(30);
+    ASSERT_TRUE(AddDocPayment(&d, cash));
+    History->FailWrites = true;
+    EXPECT_FALSE(FinishSaleDocument(PosShift, &d));
+    History->FailWrites = false;
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Reg.SalesTotal, Rub(30));
+    EXPECT_TRUE(StoredIn(History->FileName()).empty());
+
+    View.Notes.clear();
+    EXPECT_TRUE(ContinueShift()) << (View.Notes.empty() ? std::string() : View.Notes.front().Text);
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0].Header.Sum, Rub(10));
+    EXPECT_EQ(docs[1].Header.Sum, Rub(20));
+    EXPECT_LT(docs[0].Header.DocNumber, docs[1].Header.DocNumber);
+    EXPECT_EQ(PosShift.Totals[0], Reg.SalesTotal);
+    EXPECT_EQ(PosShift.DocCounter, static_cast<std::int32_t>(Reg.DocCounter));
+    EXPECT_EQ(PosShift.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
+}
+
 TEST_F(ContinueDuringSale, ADifferentTotalIsAnUnknownDocument) {
     Doc->State = dsClosing;
     PosShift.Status = ssBlocked;
@@ -925,7 +969,7 @@ TEST_F(ShiftProcs, CashRefusedByTheDevicesIsStoredAsNotConfirmed) {
 }
 
 const char* const kCashNotStored = "Неудача при записи кассового документа в архив!!!\r\nСмена заблокирована.";
-const char* const kCashPending = "Предыдущий кассовый документ не записан в архив !\r\nПродолжите смену.";
+const char* const kCashPending = "Предыдущий документ не записан в архив !\r\nПродолжите смену.";
 
 // The registrar took the cash document, the shift file did not: the note, the
 // shift blocked, no second cash document; continuing the shift stores it.
