@@ -65,8 +65,15 @@ struct TPendingCash {
     bool Set = false;
     bool Out = false;
     TCashRecord Record{};
+    std::string File;  // the shift file it belongs in
 };
 TPendingCash gPendingCash;
+
+// A cash document kept for another shift file than the current one waits for nothing any more.
+bool CashWaiting() {
+    if (gPendingCash.Set && (!PosHistory || PosHistory->FileName() != gPendingCash.File)) gPendingCash = TPendingCash{};
+    return gPendingCash.Set;
+}
 
 void ShiftPause() {
     if (gShiftWait)
@@ -113,7 +120,7 @@ bool WriteCashDocument(bool out, const TCashRecord& cash) {
 
 // The cash document waiting since its store failed, stored now.
 bool StorePendingCash() {
-    if (!gPendingCash.Set) return true;
+    if (!CashWaiting()) return true;
     if (!WriteCashDocument(gPendingCash.Out, gPendingCash.Record)) return false;
     gPendingCash = TPendingCash{};
     return true;
@@ -481,7 +488,7 @@ bool CashOperation(const char* text, std::int32_t length, bool out) {
     if (!text || length <= 0) return false;
     // A document the registrar took is not stored yet: another cash document
     // would register a second one, and would be stored before it.
-    if (gPendingCash.Set || ReceiptPartsPending() || ReturnDocumentPending()) {
+    if (CashWaiting() || ReceiptPartsPending() || ReturnDocumentPending()) {
         ShowInfo(kCashPendingText);
         return false;
     }
@@ -512,7 +519,7 @@ bool CashOperation(const char* text, std::int32_t length, bool out) {
         return false;
     }
     // The registrar holds the document: it is kept for the continuation.
-    gPendingCash = TPendingCash{true, out, cash};
+    gPendingCash = TPendingCash{true, out, cash, PosHistory ? PosHistory->FileName() : std::string()};
     PosShift.Status = ssBlocked;
     ShowInfo(std::string(kCashNotStoredText) + kShiftBlockedSuffix);
     return false;
@@ -522,7 +529,7 @@ bool CashOperation(const char* text, std::int32_t length, bool out) {
 
 bool CashIn(const char* text, std::int32_t length) { return CashOperation(text, length, false); }
 
-bool CashDocumentPending() { return gPendingCash.Set; }
+bool CashDocumentPending() { return CashWaiting(); }
 
 void ClearPendingCashDocument() { gPendingCash = TPendingCash{}; }
 

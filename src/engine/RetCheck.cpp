@@ -96,8 +96,10 @@ struct TStoredReturn {
     std::vector<TSaleLine> Lines;
     std::vector<TPaymentLine> Refunds;
     std::vector<std::array<TPaymentLine, 2>> Reversals;
+    std::string File;  // the shift file it belongs in
 
     explicit TStoredReturn(const TReturnDocument& d) {
+        if (PosHistory) File = PosHistory->FileName();
         Lines.reserve(d.Lines.size());
         for (const TReturnLine& l : d.Lines) Lines.push_back(StoredCopy(l));
         Refunds.reserve(d.Refunds.size());
@@ -137,6 +139,12 @@ struct TStoredReturn {
 // A return the devices registered while the shift file refused it: stored
 // when the shift is continued, never lost.
 std::unique_ptr<TStoredReturn> gPendingReturn;
+
+// A return kept for another shift file than the current one waits for nothing any more.
+bool ReturnWaiting() {
+    if (gPendingReturn && (!PosHistory || PosHistory->FileName() != gPendingReturn->File)) gPendingReturn.reset();
+    return gPendingReturn != nullptr;
+}
 
 bool StoreDocument(const TReturnDocument& d) {
     TStoredReturn stored(d);
@@ -548,10 +556,10 @@ bool FinishReturnDocument(TReturnDocument* document) {
     return false;
 }
 
-bool ReturnDocumentPending() { return gPendingReturn != nullptr; }
+bool ReturnDocumentPending() { return ReturnWaiting(); }
 
 bool StorePendingReturn() {
-    if (!gPendingReturn) return true;
+    if (!ReturnWaiting()) return true;
     if (!gPendingReturn->Store()) return false;
     const std::unique_ptr<TStoredReturn> stored = std::move(gPendingReturn);
     for (const auto& pair : stored->Reversals) SendReversal(pair);

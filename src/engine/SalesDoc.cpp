@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "BaseCalc.h"
 #include "Cash.h"
@@ -41,16 +42,25 @@ struct TUnstoredPart {
     TPartRecords Records;
     TClientBlock Client{};
     TReceiptPartData Data;
+    std::string File;  // the shift file it belongs in
     explicit TUnstoredPart(const TReceiptPart& part) : Records(part), Data(PartArchiveData(part, Records)) {
         if (part.Client) {
             Client = *part.Client;
             Data.Client = &Client;
         }
+        if (PosHistory) File = PosHistory->FileName();
     }
     TUnstoredPart(const TUnstoredPart&) = delete;
     TUnstoredPart& operator=(const TUnstoredPart&) = delete;
 };
 std::vector<std::unique_ptr<TUnstoredPart>> gUnstoredParts;
+
+// Parts kept for another shift file than the current one wait for nothing any more.
+bool PartsWaiting() {
+    if (!gUnstoredParts.empty() && (!PosHistory || PosHistory->FileName() != gUnstoredParts.front()->File))
+        gUnstoredParts.clear();
+    return !gUnstoredParts.empty();
+}
 
 // The registrar's sales total grew by something else than this receipt
 // although no difference was flagged (the driver registered the receipt
@@ -447,7 +457,7 @@ bool CloseReceiptPart(TReceiptPart* part) {
             // numbers only rise.
             // While a part waits to be stored the archive keeps counting on its
             // own: the waiting part takes its number when it is stored.
-            if (PosHistory && gUnstoredParts.empty()) {
+            if (PosHistory && !PartsWaiting()) {
                 TShiftRecord& h = PosHistory->Header;
                 h.DocCounter = std::max(h.DocCounter, PosShift.DocCounter - 1);
                 h.LastFiscalNumber = std::max(h.LastFiscalNumber, PosShift.LastFiscalNumber - 1);
@@ -464,7 +474,7 @@ bool CloseReceiptPart(TReceiptPart* part) {
     const TShiftRecord registrar = PosShift;
     // Behind a part that waits to be stored, the next waits too: the shift
     // file gets them in the registrar's order.
-    const bool behind = !gUnstoredParts.empty();
+    const bool behind = PartsWaiting();
     if (behind || !WritePart(PosShift, *part)) {
         ShowInfo("Неудача при записи чека в архив!!!");
         // The registrar completed it: kept for the continuation of the shift,
@@ -527,10 +537,10 @@ void AdjustPartByKopeck(TReceiptPart& part) {
 
 bool ConfirmRecoveredPart(TReceiptPart&) { return true; }
 
-bool ReceiptPartsPending() { return !gUnstoredParts.empty(); }
+bool ReceiptPartsPending() { return PartsWaiting(); }
 
 bool StorePendingReceiptParts() {
-    while (!gUnstoredParts.empty()) {
+    while (PartsWaiting()) {
         if (!PosHistory) return false;
         const TUnstoredPart& part = *gUnstoredParts.front();
         const bool blocked = PosShift.Status == ssBlocked;
