@@ -91,6 +91,7 @@ private:
     bool CashDocument(TFPtrDocType kind, const TCashRecord& record);
     bool VerifyReceipt();
     void AbandonBegunDocument();
+    bool CoveringPaymentTaken(const TPaymentLine& payment);
     TFDoc& Copy();
     void CopyFailed(const TFDoc& doc);
     bool ReleaseReceiptCopy();

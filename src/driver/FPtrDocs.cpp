@@ -6,6 +6,7 @@ bool TFPtrDocs::FPtrOpenDocument(TFPtrDocType kind) {
     ErrorShownInDocument = false;
     SkipLogin = false;
     DocumentTouched = false;
+    PaymentTouched = false;
     Link.Clock().SleepMs(kOpenPauseMs);
     bool ok = Link.FPtrQueryStatus(false);
     if (ok) {
@@ -34,6 +35,7 @@ void TFPtrDocs::FPtrNoDocumentOpen() {
     Link.PaymentsSent = 0;
     SkipLogin = false;
     DocumentTouched = false;
+    PaymentTouched = false;
     EndedByRegistrar = true;
 }
 
@@ -97,6 +99,7 @@ bool TFPtrDocs::FPtrSendPayment(std::uint8_t means, std::string_view, std::strin
         return false;
     }
     DocumentTouched = true;
+    PaymentTouched = true;
     bool ok = FPtrSendCommand(prefix + sum, SkipLogin);
     if (ok) ++Link.PaymentsSent;
     SkipLogin = ok;

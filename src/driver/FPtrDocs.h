@@ -33,6 +33,9 @@ public:
     // it, and may also have ended it (the payment that covers a receipt
     // closes it even when its answer is lost).
     bool DocumentTouched = false;
+    // A payment of the document under way went to the registrar (accepted or
+    // not): a goods line after it belongs to a receipt of its own.
+    bool PaymentTouched = false;
     // Set when the registrar was found to have ended a document that was
     // under way here: its totals moved without the driver reading them.
     bool EndedByRegistrar = false;

@@ -274,11 +274,49 @@ TEST_F(TSimDriverTest, CharacterTableReachesThePrinter) {
     EXPECT_EQ(59u, sent.size());
 }
 
-// The payment that covers a receipt was carried out (the registrar closed the
-// receipt) but its answer failed. The registrar's status, read by the
-// workstation's device check or by a status fill, ends the receipt in the
-// driver too: the next receipt begins a document of its own, a single NAK on
-// its line is sent again and it is verified like any other.
+// The payment that covers a receipt is carried out (the registrar closes the
+// receipt) but its answer fails. The registrar's status and sales total show
+// the receipt registered: the payment counts as taken, once.
+class TakenCoveringPayment : public TSimDriverTest, public ::testing::WithParamInterface<TRegSimFaultKind> {};
+
+TEST_P(TakenCoveringPayment, CountsAsTakenWhenTheRegistrarClosedTheReceipt) {
+    OpenDriver();
+    const std::int64_t before = Sim.State().GrandTotal;
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({GetParam(), "2", 0, 1});
+    EXPECT_TRUE(Pay(MakePayment(pmCash, R(10.00))));
+    EXPECT_EQ(before + 900, Sim.State().GrandTotal);
+    EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType);
+    EXPECT_TRUE(Drv.StatusFresh);
+
+    Mark();
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_TRUE(Dialog.Codes().empty()) << ::testing::PrintToString(Dialog.Codes());
+    EXPECT_EQ(before + 900 + 450, Sim.State().GrandTotal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, TakenCoveringPayment, ::testing::Values(rfExecutedNak, rfLostAck, rfGarbage, rfExtraBytes));
+
+// A payment that does not cover the receipt, or one the registrar refused,
+// stays a failure: the registrar still holds the receipt open.
+TEST_F(TSimDriverTest, RefusedCoveringPaymentStaysAFailure) {
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({rfNak, "2", 0, 4});
+    EXPECT_FALSE(Pay(MakePayment(pmCash, R(10.00))));
+    EXPECT_EQ(rdSale, Sim.State().Doc.Kind);
+    Sim.AddFault({rfExecutedNak, "2", 0, 1});
+    EXPECT_FALSE(Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_EQ(rdSale, Sim.State().Doc.Kind);
+}
+
+// The covering payment is carried out but its answer fails, and so does the
+// registrar's status read after it: the payment is reported failed. The
+// registrar's status, read later by the workstation's device check or by a
+// status fill, ends the receipt in the driver too: the next receipt begins a
+// document of its own, a single NAK on its line is sent again and it is
+// verified like any other.
 struct TLostPaymentCase {
     const char* Name;
     TRegSimFaultKind Fault;
@@ -294,6 +332,7 @@ TEST_P(LostLastPayment, TheNextReceiptFollowsTheRegistrar) {
     const std::int64_t before = Sim.State().GrandTotal;
     ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
     Sim.AddFault({c.Fault, "2", 0, 1});
+    Sim.AddFault({rfNoAnswer, "S1", 0, 1});
     EXPECT_FALSE(Pay(MakePayment(pmCash, R(10.00))));
     EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
     EXPECT_EQ(before + 900, Sim.State().GrandTotal);
@@ -416,4 +455,53 @@ TEST_F(TSimDriverTest, TextClosedAlthoughItsLastAnswerFailed) {
     Sim.AddFault({rfNak, "81", 0, 4});
     EXPECT_FALSE(Exec(dcPrintText, lines, sizeof lines));
     EXPECT_EQ(rdText, Sim.State().Doc.Kind);
+}
+
+// A receipt the registrar ended behind the driver's back (here it simply
+// drops it): the device check and a status fill each end it in the driver.
+TEST_F(TSimDriverTest, DeviceCheckAndStatusFillFollowTheRegistrarsOpenDocument) {
+    OpenDriver();
+    for (bool byCheck : {true, false}) {
+        ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+        Sim.Modify([](TRegSimState& st) {
+            st.Doc = TRegSimDocument{};
+            st.DocLines = st.DocPayments = 0;
+        });
+        if (byCheck) {
+            EXPECT_TRUE(Drv.Check());
+        } else {
+            TRegistrarStatus st{};
+            ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+        }
+        EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType) << byCheck;
+        EXPECT_EQ(0u, Drv.Link.LinesSent) << byCheck;
+        Sim.AddFault({rfNak, " ", 0, 1});
+        ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50)))) << byCheck;
+        EXPECT_EQ(1, Sim.State().DocLines) << byCheck;
+        ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00)))) << byCheck;
+        EXPECT_TRUE(Drv.StatusFresh) << byCheck;
+    }
+}
+
+// A payment that does not cover the receipt is carried out but its answer
+// fails; the next goods line (of the workstation's next receipt part) must
+// not join the receipt the registrar still holds open: it is refused as a new
+// document over an unfinished one, and the device check then cancels that.
+TEST_F(TSimDriverTest, LineAfterAFailedPaymentNeverJoinsTheOpenReceipt) {
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({rfGarbage, "2", 0, 1});
+    EXPECT_FALSE(Pay(MakePayment(pmCard, R(4.00))));
+    EXPECT_EQ(rdSale, Sim.State().Doc.Kind);
+    EXPECT_FALSE(Line(MakeLine("Salt", R(1), R(4.50))));
+    EXPECT_EQ(feDocumentCreate, Dialog.Codes().back());
+    EXPECT_EQ(1u, Sim.State().Doc.Lines.size());
+
+    Dialog.Shown.clear();
+    EXPECT_TRUE(Drv.Check());
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+    const std::int64_t before = Sim.State().GrandTotal;
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_EQ(before + 450, Sim.State().GrandTotal);
 }

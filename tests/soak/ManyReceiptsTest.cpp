@@ -391,16 +391,13 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     ASSERT_TRUE(bench.Start(SOAK_DRIVER));
     PosSettings.MaxLines = 5;
     TSoakRun run(bench, seed);
+    // Left out of the mix until the engine recovers from them:
+    // - a failed shift-file write (kind fkWriteFails): the registrar then
+    //   holds a receipt the shift file lacks, and the shift continuation does
+    //   not recognise it (the finished sale document is no longer "closing"
+    //   with a current part), so it takes the emergency state;
     for (int k = 0; k < fkKinds; ++k)
         if (k != fkWriteFails) run.Kinds.push_back(k);
-    // Left out of the mix until the engine recovers from them:
-    // - a failed shift-file write (kind fkWriteFails), and
-    // - a covering sale payment the registrar carried out although its answer
-    //   failed (lost, garbled, behind noise, NAK): in both the registrar holds
-    //   a receipt the shift file lacks, and the shift continuation does not
-    //   recognise it (the finished sale document is no longer "closing" with
-    //   a current part), so it takes the emergency state;
-    for (int k : {fkLostAnswer, fkGarbledAnswer, fkExtraBytes, fkExecutedNak}) run.Excluded.emplace_back(k, "2");
     // - faults in returns, annulments, cash documents and X1 reports: the
     //   shift file then numbers a document the registrar does not count (a
     //   return cancelled after a failure, a cash document the registrar
