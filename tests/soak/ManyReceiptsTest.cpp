@@ -164,16 +164,27 @@ public:
         if (!OpenSaleDocument(PosShift, sale)) return false;
         const int max = static_cast<int>(PosSettings.MaxLines);
         const int lines = Chance(10) ? max + 1 + Pick(max + 2) : 1 + Pick(4);
+        // With synchronous printing the first part's lines are registered as
+        // they are added, and a voided one is taken back by a storno line; a
+        // line that cannot be registered ends the sale, as on the sale screen.
+        const bool registerNow = Chance(30);
         for (int i = 0; i < lines; ++i) {
             const std::int64_t key = 1000 + Pick(50);
             const TSaleLine line = Goods("Item " + std::to_string(key), Qty(1 + Pick(3)), Price(), key);
-            if (!AddDocLine(&sale, line, false)) return false;
+            if (!AddDocLine(&sale, line, registerNow)) {
+                AbortSaleDocument(PosShift, &sale);
+                return false;
+            }
         }
         if (lines > 1 && Chance(15)) {
             TReceiptPart* part = sale.FirstPart.get();
-            VoidDocLine(&sale, part, Pick(static_cast<int>(part->Lines.size())));
+            if (!VoidDocLine(&sale, part, Pick(static_cast<int>(part->Lines.size())))) {
+                AbortSaleDocument(PosShift, &sale);
+                return false;
+            }
         }
-        if (Chance(20)) SetDocManualDiscount(sale, "Petrova", 21, Chance(80) ? Rub(5) : Rub(-3));
+        // A discount spreads over lines not yet registered.
+        if (!registerNow && Chance(20)) SetDocManualDiscount(sale, "Petrova", 21, Chance(80) ? Rub(5) : Rub(-3));
         RecalcDocument(&sale);
         const TMoney due = sale.TotalToPay;
         if (due <= 0) {
@@ -336,7 +347,19 @@ public:
             return Fail("sales total " + std::to_string(header.Totals[0]) + " against the registrar's " +
                         std::to_string(st.GrandTotal * kKopeck));
         if (header.ZCounter != st.ZCounter) return Fail("Z counter differs");
-        if (header.LastFiscalNumber != st.LastFiscalNumber)
+        // An open shift leaves no receipt half registered on the registrar.
+        if (st.Doc.Kind != rdNone) return Fail("the registrar holds a document open in an open shift");
+        // The last fiscal number is the registrar's; it may lag only by
+        // receipts the registrar cancelled since its last registered one
+        // (a receipt whose first line failed): the next receipt takes the
+        // registrar's number again.
+        int cancelledSince = 0;
+        for (std::size_t i = journal.size(); i > JournalMark; --i) {
+            if (journal[i - 1].rfind("---- ЧЕК № ", 0) == 0) break;
+            cancelledSince += journal[i - 1] == "**** ДОКУМЕНТ ОТМЕНЕН ****";
+        }
+        const int lag = st.LastFiscalNumber - header.LastFiscalNumber;
+        if (lag < 0 || lag > cancelledSince)
             return Fail("last fiscal number " + std::to_string(header.LastFiscalNumber) + " against the registrar's " +
                         std::to_string(st.LastFiscalNumber));
 
