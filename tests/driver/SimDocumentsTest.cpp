@@ -505,3 +505,28 @@ TEST_F(TSimDriverTest, LineAfterAFailedPaymentNeverJoinsTheOpenReceipt) {
     ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
     EXPECT_EQ(before + 450, Sim.State().GrandTotal);
 }
+
+// An X report prints once whatever happens to its answer: one whose answer
+// failed was printed when the registrar's document counter moved, and is sent
+// again only while the counter shows it was not.
+TEST_F(TSimDriverTest, XReportPrintsOnceWhateverHappensToItsAnswer) {
+    OpenDriver();
+    struct TCase {
+        TRegSimFaultKind Fault;
+        int Times;
+        bool Printed;
+    };
+    const TCase cases[] = {{rfLostAck, 1, true}, {rfGarbage, 1, true}, {rfExecutedNak, 1, true},
+                           {rfExtraBytes, 1, true}, {rfNak, 1, true}, {rfNoAnswer, 2, true}, {rfNak, 8, false}};
+    for (const TCase& c : cases) {
+        Sim.ClearFaults();
+        Sim.AddFault({c.Fault, std::string("I\xE0X"), 0, c.Times});
+        const int docs = Sim.State().DocCounter;
+        Mark();
+        EXPECT_EQ(c.Printed, Exec(dcXReport, nullptr, 0)) << c.Fault << " x" << c.Times;
+        int printed = 0;
+        for (const std::string& l : Printed()) printed += l.find("X-ОТЧЕТ") != std::string::npos;
+        EXPECT_EQ(c.Printed ? 1 : 0, printed) << c.Fault << " x" << c.Times;
+        EXPECT_EQ(docs + printed, Sim.State().DocCounter) << c.Fault;
+    }
+}

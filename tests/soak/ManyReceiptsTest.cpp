@@ -103,17 +103,9 @@ public:
 
     // The fault kinds in the mix.
     std::vector<int> Kinds;
-    // Faults left out of the mix: (kind, command prefix) pairs, any kind when
-    // the kind is fkKinds. An excluded fault hits the login frame instead.
-    std::vector<std::pair<int, std::string>> Excluded;
-    // Whether returns, annulments, cash documents and X1 reports get faults
-    // too, or only the sales.
+    // Whether returns, annulments and cash documents get faults too, or only
+    // the sales and the X1 reports.
     bool FaultsInEveryOperation = true;
-    bool Allowed(int kind, const std::string& target) const {
-        for (const auto& [k, t] : Excluded)
-            if ((k == kind || k == fkKinds) && t == target) return false;
-        return true;
-    }
 
     void InjectFault() {
         LastFault.clear();
@@ -129,7 +121,6 @@ public:
         const bool frame = kind == fkCutReply || kind == fkBadChecksum;
         f.Target = frame ? kFrameTargets[Pick(4)] : kCommandTargets[Pick(static_cast<int>(std::size(kCommandTargets)))];
         if (kind == fkBusy && Chance(50)) f.Target = kFrameTargets[Pick(2)];
-        if (!Allowed(kind, f.Target)) f.Target = "W";
         f.Skip = Pick(3);
         f.Times = 1;
         switch (kind) {
@@ -373,7 +364,7 @@ public:
     // One operation of the mix, its faults, the recovery and the check.
     bool Step() {
         const int op = Pick(100);
-        if (op < 80 || FaultsInEveryOperation) InjectFault();
+        if (op < 80 || op >= 97 || FaultsInEveryOperation) InjectFault();
         else LastFault.clear();
         bool ok;
         if (op < 80) {
@@ -421,12 +412,11 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     //   with a current part), so it takes the emergency state;
     for (int k = 0; k < fkKinds; ++k)
         if (k != fkWriteFails) run.Kinds.push_back(k);
-    // - faults in returns, annulments, cash documents and X1 reports: the
-    //   shift file then numbers a document the registrar does not count (a
-    //   return cancelled after a failure, a cash document the registrar
-    //   refused) or misses one it does (an X report printed although its
-    //   answer failed), and the next continuation, comparing document
-    //   counters, takes the emergency state. The faults hit the sales.
+    // - faults in returns, annulments and cash documents: the shift file then
+    //   numbers a document the registrar does not count (a return cancelled
+    //   after a failure, a cash document the registrar refused), and the next
+    //   continuation, comparing document counters, takes the emergency state.
+    //   The faults hit the sales and the X1 reports.
     run.FaultsInEveryOperation = false;
     // The operator retries now and then, and gives up after a few tries.
     int retries = 0;
