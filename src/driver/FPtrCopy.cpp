@@ -443,9 +443,25 @@ bool TZeltaDriver::PrintText(const char* const* texts, std::size_t count) {
 }
 
 bool TZeltaDriver::CashDocument(TFPtrDocType kind, const TCashRecord& record) {
-    return Docs.FPtrOpenDocument(kind) &&
-           Docs.FPtrSendPayment(static_cast<std::uint8_t>(record.Means & 0xFF), {}, {}, record.Amount) &&
-           Docs.FPtrCloseDocument();
+    if (!Docs.FPtrOpenDocument(kind)) return false;
+    if (Docs.FPtrSendPayment(static_cast<std::uint8_t>(record.Means & 0xFF), {}, {}, record.Amount))
+        return Docs.FPtrCloseDocument();
+    // The amount's answer failed: a cash document the registrar holds open
+    // with the amount in it is closed (it was taken); one without it is
+    // cancelled, so that nothing is left open either way.
+    const TFPtrLinkState state = Link.Info.State;
+    const std::uint16_t code = Link.Info.ErrorCode;
+    const std::string message = Link.Info.Message;
+    if (Link.FPtrQueryStatus(true) && Link.Info.DocumentOpen) {
+        TFPtrCounters c;
+        if (Link.FPtrReadCounters(c) && static_cast<std::uint32_t>(c.Payments) == Link.PaymentsSent + 1) {
+            ++Link.PaymentsSent;
+            if (Docs.FPtrCloseDocument()) return true;
+        }
+        Docs.FPtrCancelDocument();
+    }
+    Link.SetFPtrState(state, code, message);
+    return false;
 }
 
 bool TZeltaDriver::ReplayReceipt(int code) {

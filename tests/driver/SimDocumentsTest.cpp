@@ -530,3 +530,24 @@ TEST_F(TSimDriverTest, XReportPrintsOnceWhateverHappensToItsAnswer) {
         EXPECT_EQ(docs + printed, Sim.State().DocCounter) << c.Fault;
     }
 }
+
+// The amount of a cash document is carried out but its answer fails: the
+// registrar holds the document open with the amount in it, so it is closed
+// and counts as registered; an amount it refused leaves nothing open.
+TEST_F(TSimDriverTest, CashDocumentIsNeverLeftOpen) {
+    OpenDriver();
+    for (TRegSimFaultKind fault : {rfExecutedNak, rfLostAck, rfGarbage, rfExtraBytes}) {
+        const std::int64_t drawer = Sim.State().CashInDrawer;
+        Sim.AddFault({fault, "918", 0, 1});
+        TCashRecord in = MakeCash(R(100.00));
+        EXPECT_TRUE(Exec(dcCashIn, &in, sizeof in)) << fault;
+        EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << fault;
+        EXPECT_EQ(drawer + 10000, Sim.State().CashInDrawer) << fault;
+    }
+    const std::int64_t drawer = Sim.State().CashInDrawer;
+    Sim.AddFault({rfNak, "918", 0, 4});
+    TCashRecord in = MakeCash(R(100.00));
+    EXPECT_FALSE(Exec(dcCashIn, &in, sizeof in));
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+    EXPECT_EQ(drawer, Sim.State().CashInDrawer);
+}

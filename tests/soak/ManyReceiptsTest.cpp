@@ -101,16 +101,17 @@ public:
 
     // ---- faults ---------------------------------------------------------------
 
-    // The fault kinds in the mix.
+    // The fault kinds in the mix, and those a cash document gets.
     std::vector<int> Kinds;
+    std::vector<int> CashKinds;
     // Whether returns, annulments and cash documents get faults too, or only
     // the sales and the X1 reports.
     bool FaultsInEveryOperation = true;
 
-    void InjectFault() {
+    void InjectFault(const std::vector<int>& kinds, const std::vector<std::string>& targets = {}) {
         LastFault.clear();
-        if (!Chance(30)) return;
-        const int kind = Kinds[static_cast<std::size_t>(Pick(static_cast<int>(Kinds.size())))];
+        if (kinds.empty() || !Chance(30)) return;
+        const int kind = kinds[static_cast<std::size_t>(Pick(static_cast<int>(kinds.size())))];
         ++Counts.Faults[kind];
         if (kind == fkWriteFails) {
             B.History->FailWrites = true;
@@ -121,6 +122,7 @@ public:
         const bool frame = kind == fkCutReply || kind == fkBadChecksum;
         f.Target = frame ? kFrameTargets[Pick(4)] : kCommandTargets[Pick(static_cast<int>(std::size(kCommandTargets)))];
         if (kind == fkBusy && Chance(50)) f.Target = kFrameTargets[Pick(2)];
+        if (!targets.empty()) f.Target = targets[static_cast<std::size_t>(Pick(static_cast<int>(targets.size())))];
         f.Skip = Pick(3);
         f.Times = 1;
         switch (kind) {
@@ -364,7 +366,9 @@ public:
     // One operation of the mix, its faults, the recovery and the check.
     bool Step() {
         const int op = Pick(100);
-        if (op < 80 || op >= 97 || FaultsInEveryOperation) InjectFault();
+        const bool cash = op >= 88 && op < 97;
+        if (op < 80 || op >= 97 || FaultsInEveryOperation) InjectFault(Kinds);
+        else if (cash) InjectFault(CashKinds, {"918", "908", "t"});
         else LastFault.clear();
         bool ok;
         if (op < 80) {
@@ -418,6 +422,10 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     //   continuation, comparing document counters, takes the emergency state.
     //   The faults hit the sales and the X1 reports.
     run.FaultsInEveryOperation = false;
+    //   A cash document still gets, on its own commands, the faults after
+    //   which the registrar has carried the command out (an answer lost,
+    //   garbled, behind noise or NAK'd).
+    run.CashKinds = {fkLostAnswer, fkGarbledAnswer, fkExtraBytes, fkExecutedNak};
     // The operator retries now and then, and gives up after a few tries.
     int retries = 0;
     bench.Dialog.Answer = [&](const TFPtrDialogView& v) {
