@@ -442,10 +442,26 @@ bool TZeltaDriver::PrintText(const char* const* texts, std::size_t count) {
     return ok;
 }
 
+// Closes the cash document; a close whose answer failed was taken when the
+// registrar no longer holds the document open.
+bool TZeltaDriver::CloseCashDocument() {
+    if (Docs.FPtrCloseDocument()) return true;
+    const TFPtrLinkState state = Link.Info.State;
+    const std::uint16_t code = Link.Info.ErrorCode;
+    const std::string message = Link.Info.Message;
+    if (Link.FPtrQueryStatus(true) && !Link.Info.DocumentOpen) {
+        Link.SetFPtrState(lsReady, feNone);
+        Docs.CurrentDocType = fdNone;
+        return true;
+    }
+    Link.SetFPtrState(state, code, message);
+    return false;
+}
+
 bool TZeltaDriver::CashDocument(TFPtrDocType kind, const TCashRecord& record) {
     if (!Docs.FPtrOpenDocument(kind)) return false;
     if (Docs.FPtrSendPayment(static_cast<std::uint8_t>(record.Means & 0xFF), {}, {}, record.Amount))
-        return Docs.FPtrCloseDocument();
+        return CloseCashDocument();
     // The amount's answer failed: a cash document the registrar holds open
     // with the amount in it is closed (it was taken); one without it is
     // cancelled, so that nothing is left open either way.
@@ -456,7 +472,7 @@ bool TZeltaDriver::CashDocument(TFPtrDocType kind, const TCashRecord& record) {
         TFPtrCounters c;
         if (Link.FPtrReadCounters(c) && static_cast<std::uint32_t>(c.Payments) == Link.PaymentsSent + 1) {
             ++Link.PaymentsSent;
-            if (Docs.FPtrCloseDocument()) return true;
+            if (CloseCashDocument()) return true;
         }
         Docs.FPtrCancelDocument();
     }

@@ -89,6 +89,7 @@ private:
     bool AnnulLine(const TSaleLine& line);
     bool PrintText(const char* const* texts, std::size_t count);
     bool CashDocument(TFPtrDocType kind, const TCashRecord& record);
+    bool CloseCashDocument();
     bool VerifyReceipt();
     void AbandonBegunDocument();
     bool CoveringPaymentTaken(const TPaymentLine& payment);

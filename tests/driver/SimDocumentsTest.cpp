@@ -536,13 +536,14 @@ TEST_F(TSimDriverTest, XReportPrintsOnceWhateverHappensToItsAnswer) {
 // and counts as registered; an amount it refused leaves nothing open.
 TEST_F(TSimDriverTest, CashDocumentIsNeverLeftOpen) {
     OpenDriver();
+    for (const char* target : {"918", "t"})
     for (TRegSimFaultKind fault : {rfExecutedNak, rfLostAck, rfGarbage, rfExtraBytes}) {
         const std::int64_t drawer = Sim.State().CashInDrawer;
-        Sim.AddFault({fault, "918", 0, 1});
+        Sim.AddFault({fault, target, 0, 1});
         TCashRecord in = MakeCash(R(100.00));
-        EXPECT_TRUE(Exec(dcCashIn, &in, sizeof in)) << fault;
-        EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << fault;
-        EXPECT_EQ(drawer + 10000, Sim.State().CashInDrawer) << fault;
+        EXPECT_TRUE(Exec(dcCashIn, &in, sizeof in)) << target << " " << fault;
+        EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << target << " " << fault;
+        EXPECT_EQ(drawer + 10000, Sim.State().CashInDrawer) << target << " " << fault;
     }
     const std::int64_t drawer = Sim.State().CashInDrawer;
     Sim.AddFault({rfNak, "918", 0, 4});
