@@ -460,8 +460,16 @@ bool TZeltaDriver::CloseCashDocument() {
 
 bool TZeltaDriver::CashDocument(TFPtrDocType kind, const TCashRecord& record) {
     if (!Docs.FPtrOpenDocument(kind)) return false;
-    if (Docs.FPtrSendPayment(static_cast<std::uint8_t>(record.Means & 0xFF), {}, {}, record.Amount))
-        return CloseCashDocument();
+    if (Docs.FPtrSendPayment(static_cast<std::uint8_t>(record.Means & 0xFF), {}, {}, record.Amount)) {
+        if (CloseCashDocument()) return true;
+        // Not closed: it is cancelled, so that nothing is left open.
+        const TFPtrLinkState state = Link.Info.State;
+        const std::uint16_t code = Link.Info.ErrorCode;
+        const std::string message = Link.Info.Message;
+        Docs.FPtrCancelDocument();
+        Link.SetFPtrState(state, code, message);
+        return false;
+    }
     // The amount's answer failed: a cash document the registrar holds open
     // with the amount in it is closed (it was taken); one without it is
     // cancelled, so that nothing is left open either way.

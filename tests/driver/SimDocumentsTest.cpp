@@ -545,10 +545,12 @@ TEST_F(TSimDriverTest, CashDocumentIsNeverLeftOpen) {
         EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << target << " " << fault;
         EXPECT_EQ(drawer + 10000, Sim.State().CashInDrawer) << target << " " << fault;
     }
-    const std::int64_t drawer = Sim.State().CashInDrawer;
-    Sim.AddFault({rfNak, "918", 0, 4});
-    TCashRecord in = MakeCash(R(100.00));
-    EXPECT_FALSE(Exec(dcCashIn, &in, sizeof in));
-    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
-    EXPECT_EQ(drawer, Sim.State().CashInDrawer);
+    for (const char* target : {"918", "t"}) {
+        const std::int64_t drawer = Sim.State().CashInDrawer;
+        Sim.AddFault({rfNak, target, 0, 4});
+        TCashRecord in = MakeCash(R(100.00));
+        EXPECT_FALSE(Exec(dcCashIn, &in, sizeof in)) << target;
+        EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << target;
+        EXPECT_EQ(drawer, Sim.State().CashInDrawer) << target;
+    }
 }
