@@ -59,6 +59,8 @@ public:
     // Discount (amount > 0) or markup line of a sale, new firmware only.
     bool FPtrSendDiscount(std::string_view text, TMoney amount);
     bool FPtrSendText(std::string_view text, bool last);
+    // A line (or payment) that was not confirmed, shown taken by the registrar's counts.
+    bool TakenAfterAll(bool line);
 
     static constexpr int kOpenPauseMs = 500;
 };

@@ -298,18 +298,39 @@ TEST_P(TakenCoveringPayment, CountsAsTakenWhenTheRegistrarClosedTheReceipt) {
 
 INSTANTIATE_TEST_SUITE_P(Driver, TakenCoveringPayment, ::testing::Values(rfExecutedNak, rfLostAck, rfGarbage, rfExtraBytes));
 
-// A payment that does not cover the receipt, or one the registrar refused,
-// stays a failure: the registrar still holds the receipt open.
+// A covering payment the registrar refused stays a failure: the registrar
+// still holds the receipt open.
 TEST_F(TSimDriverTest, RefusedCoveringPaymentStaysAFailure) {
     OpenDriver();
     ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
     Sim.AddFault({rfNak, "2", 0, 4});
     EXPECT_FALSE(Pay(MakePayment(pmCash, R(10.00))));
     EXPECT_EQ(rdSale, Sim.State().Doc.Kind);
-    Sim.AddFault({rfExecutedNak, "2", 0, 1});
-    EXPECT_FALSE(Pay(MakePayment(pmCash, R(5.00))));
-    EXPECT_EQ(rdSale, Sim.State().Doc.Kind);
+    EXPECT_EQ(0, Sim.State().DocPayments);
 }
+
+// A line or a payment in the middle of a receipt carried out with its answer
+// lost: the registrar holds the receipt open with exactly one more, so it
+// counts as taken, is not sent again, and the receipt goes on and is verified.
+class TakenInTheMiddle : public TSimDriverTest, public ::testing::WithParamInterface<TRegSimFaultKind> {};
+
+TEST_P(TakenInTheMiddle, LineAndPaymentCountOnce) {
+    OpenDriver();
+    const std::int64_t before = Sim.State().GrandTotal;
+    Sim.AddFault({GetParam(), " ", 0, 1});
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({GetParam(), " ", 0, 1});
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    EXPECT_EQ(2, Sim.State().DocLines);
+    Sim.AddFault({GetParam(), "2", 0, 1});
+    ASSERT_TRUE(Pay(MakePayment(pmCard, R(5.00))));
+    EXPECT_EQ(1, Sim.State().DocPayments);
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(10.00))));
+    EXPECT_EQ(before + 1350, Sim.State().GrandTotal);
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, TakenInTheMiddle, ::testing::Values(rfExecutedNak, rfLostAck, rfGarbage, rfExtraBytes));
 
 // The covering payment is carried out but its answer fails, and so does the
 // registrar's status read after it: the payment is reported failed. The
@@ -421,13 +442,15 @@ TEST_F(TSimDriverTest, AnnulmentRefundLeavesTheDrawer) {
     ExpectPrinted({"X-ОТЧЕТ", "В КАССЕ  500.00"});
 }
 
-// The first line of a receipt is carried out but its answer fails: the
-// workstation holds no receipt open, so the one the registrar began is
+// The first line of a receipt is carried out but its answer fails and the
+// registrar's counts do not show it: the workstation holds no receipt open, so the one the registrar began is
 // cancelled, and the next receipt's lines never join it.
 TEST_F(TSimDriverTest, FailedFirstLineLeavesNoDocumentOnTheRegistrar) {
     OpenDriver();
     const std::int64_t before = Sim.State().GrandTotal;
+    // Carried out, and the registrar's counts cannot be read to show it.
     Sim.AddFault({rfExecutedNak, " ", 0, 1});
+    Sim.AddFault({rfNoAnswer, "S2", 0, 2});
     EXPECT_FALSE(Line(MakeLine("Bread", R(1), R(9.00))));
     EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
     EXPECT_EQ(feExchangeError, Dialog.Codes().back());
@@ -483,14 +506,14 @@ TEST_F(TSimDriverTest, DeviceCheckAndStatusFillFollowTheRegistrarsOpenDocument) 
     }
 }
 
-// A payment that does not cover the receipt is carried out but its answer
-// fails; the next goods line (of the workstation's next receipt part) must
-// not join the receipt the registrar still holds open: it is refused as a new
-// document over an unfinished one, and the device check then cancels that.
+// A payment is refused, the registrar still holding the receipt open; the
+// next goods line (of the workstation's next receipt part) must not join that
+// receipt: it is refused as a new document over an unfinished one, and the
+// device check then cancels that.
 TEST_F(TSimDriverTest, LineAfterAFailedPaymentNeverJoinsTheOpenReceipt) {
     OpenDriver();
     ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
-    Sim.AddFault({rfGarbage, "2", 0, 1});
+    Sim.AddFault({rfNak, "2", 0, 4});
     EXPECT_FALSE(Pay(MakePayment(pmCard, R(4.00))));
     EXPECT_EQ(rdSale, Sim.State().Doc.Kind);
     EXPECT_FALSE(Line(MakeLine("Salt", R(1), R(4.50))));
