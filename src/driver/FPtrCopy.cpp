@@ -378,7 +378,11 @@ bool TZeltaDriver::VerifyReceipt() {
     } else {
         const TMoney total = doc.Total;
         ++ReprintDepth;
-        result = ReplayReceipt(dcAnnulLine) && ReplayReceipt(dcSaleLine);
+        result = ReplayReceipt(dcAnnulLine);
+        // A failed refresh left no sales total to check the receipt registered
+        // again against: read it once more now that the annulment went through.
+        if (result && !refreshed) Docs.FPtrRefreshInfo(true);
+        result = result && ReplayReceipt(dcSaleLine);
         --ReprintDepth;
         // What the registrar's sales total grew by beyond this receipt's own
         // total (the receipt registered twice, once before and once after the
