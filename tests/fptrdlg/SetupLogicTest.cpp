@@ -166,7 +166,9 @@ TEST(SetupValidate, HeaderCharactersOutsideTheCodePageAreNamed) {
         TFPtrSettings block = FPtrDefaultSettings();
         const TFPtrSettings before = block;
         EXPECT_EQ(std::string(c.Message).empty(), StoreCfgValues(v, {"COM1"}, block)) << c.Row0;
-        if (*c.Message) EXPECT_EQ(0, std::memcmp(&before, &block, sizeof block)) << c.Row0;
+        if (*c.Message) {
+            EXPECT_EQ(0, std::memcmp(&before, &block, sizeof block)) << c.Row0;
+        }
     }
     // The earlier rules come first.
     TFPtrCfgValues v;
