@@ -1,13 +1,15 @@
-// The driver's time for one receipt of ten lines and one payment against the
-// registrar simulator paced at 9600 baud, against what the line and the
-// protocol make unavoidable: the wire time of every byte that was actually
-// exchanged (both directions, 11 bits a byte with even parity) plus the
-// pauses the protocol prescribes (the fixed pauses before commands and
-// status requests, and the 200 ms quiet window that ends every drain of the
-// line). Both are measured in the same run on a
-// virtual clock, so the ratio shows the time the driver loses on its own.
+// The driver's time for one receipt of ten goods lines and a cash payment
+// against the registrar simulator paced at 9600 baud (on a virtual clock),
+// against the floor the protocol itself sets for that receipt: the wire time
+// of every byte of its exchanges (11 bits a byte: 9600 8E1) plus the pauses
+// and quiet windows the protocol prescribes. The floor is counted here from
+// the protocol's rules, exchange by exchange, not from what the driver did,
+// so a pause or an exchange the driver adds shows in the ratio. Above 1.02
+// the benchmark reports "over budget" and fails.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "FPtrCopy.h"
@@ -16,57 +18,79 @@
 namespace {
 
 constexpr double kByteMs = 11.0 * 1000.0 / 9600.0;
+constexpr double kBudget = 1.02;
 
-// The clock the driver sees: every pause it takes is counted.
-class TPauseClock final : public IFPtrClock {
-public:
-    explicit TPauseClock(TManualClock& inner) : Inner(inner) {}
-    std::int64_t NowMs() override { return Inner.NowMs(); }
-    void SleepMs(std::int64_t ms) override {
-        if (ms > 0) PausedMs += ms;
-        Inner.SleepMs(ms);
-    }
-    bool IsVirtual() const override { return true; }
-    std::int64_t PausedMs = 0;
-
-private:
-    TManualClock& Inner;
-};
-
-// The driver's end of the line: writing takes the bytes' wire time; every
-// byte written and read is counted.
+// The driver's end of the line: writing takes the bytes' wire time.
 class TPacedStream final : public IFPtrStream {
 public:
     TPacedStream(IFPtrStream& inner, TManualClock& clock) : Inner(inner), Clock(clock) {}
     bool Open(std::string& e) override { return Inner.Open(e); }
     void Close() override { Inner.Close(); }
     bool IsOpen() const override { return Inner.IsOpen(); }
-    int Read(std::uint8_t* b, std::size_t n, int t) override {
-        const std::int64_t before = Clock.NowMs();
-        int r = Inner.Read(b, n, t);
-        if (r > 0) BytesRead += r;
-        // The drain waits for a quiet line: that window is the protocol's.
-        if (r == 0 && t == TFPtrLink::kDrainTimeoutMs) QuietMs += Clock.NowMs() - before;
-        return r;
-    }
+    int Read(std::uint8_t* b, std::size_t n, int t) override { return Inner.Read(b, n, t); }
     int Write(const std::uint8_t* d, std::size_t n, int t) override {
         Owed += static_cast<double>(n) * kByteMs;
         auto whole = static_cast<std::int64_t>(Owed);
         Owed -= static_cast<double>(whole);
         Clock.SleepMs(whole);
-        int r = Inner.Write(d, n, t);
-        if (r > 0) BytesWritten += r;
-        return r;
+        return Inner.Write(d, n, t);
     }
     bool Purge() override { return Inner.Purge(); }
     bool ModemStatus(std::uint32_t& s) override { return Inner.ModemStatus(s); }
-    std::int64_t BytesRead = 0, BytesWritten = 0, QuietMs = 0;
 
 private:
     IFPtrStream& Inner;
     TManualClock& Clock;
     double Owed = 0;
 };
+
+// The protocol's floor of one exchange pattern: bytes on the wire (both
+// directions) and prescribed pauses and quiet windows, in milliseconds.
+struct TFloor {
+    int Bytes = 0;
+    int PauseMs = 0;
+    int QuietMs = 0;
+    TFloor& operator+=(const TFloor& o) {
+        Bytes += o.Bytes;
+        PauseMs += o.PauseMs;
+        QuietMs += o.QuietMs;
+        return *this;
+    }
+    double Ms() const { return Bytes * kByteMs + PauseMs + QuietMs; }
+};
+
+constexpr int kFrameOverhead = 3;  // STX, ETX, check byte
+constexpr int kDrainQuietMs = 200;  // a drain ends with a read that waits this long for nothing
+
+// A command of `data` bytes sent for the first time: a 50 ms pause, the
+// frame, and the one ACK byte back.
+TFloor Command(int data) { return {data + kFrameOverhead + 1, 50, 0}; }
+// A status query: a 500 ms pause, a drain, ACK, ENQ and its 2-byte reply
+// frame, a 500 ms pause, ACK, DC1 and its 2-byte reply frame, a closing ACK.
+TFloor StatusQuery() { return {1 + 1 + (2 + kFrameOverhead) + 1 + 1 + (2 + kFrameOverhead) + 1, 1000, kDrainQuietMs}; }
+// A query of a pre-built 5-byte frame: the 500 ms busy-wait pause, a drain,
+// the frame, a reply of `replyBytes` and an ACK.
+TFloor Query(int replyBytes) { return {5 + replyBytes + 1, 500, kDrainQuietMs}; }
+
+// The receipt of this benchmark after the shift is open, by the protocol:
+// the document is begun (a 500 ms pause and a status query); the first goods
+// line goes with the login frame ("W", two blanks, the device password), the
+// other nine without; each goods line is a 59-byte command; the cash payment
+// ("2", "8", ten digits) completes the receipt, which is then verified by a
+// refresh: a status query and the "S1" query, whose reply frame ends with
+// its ETX at position 111 (113 bytes).
+TFloor ReceiptFloor(const TFPtrSettings& settings, int lines) {
+    const int password = std::min<int>(static_cast<unsigned char>(settings.DevicePassword[0]), 6);
+    TFloor f;
+    f += {0, 500, 0};
+    f += StatusQuery();
+    f += Command(3 + password);
+    for (int i = 0; i < lines; ++i) f += Command(59);
+    f += Command(12);
+    f += StatusQuery();
+    f += Query(113);
+    return f;
+}
 
 TSaleLine Line(int i) {
     TSaleLine l{};
@@ -79,7 +103,10 @@ TSaleLine Line(int i) {
 }
 
 void BM_ReceiptAt9600(benchmark::State& state) {
-    double elapsed = 0, wire = 0, pauses = 0, quiet = 0, ratio = 0;
+    constexpr int kLines = 10;
+    const TFPtrSettings defaults = FPtrDefaultSettings();
+    const TFloor floor = ReceiptFloor(defaults, kLines);
+    double elapsed = 0, ratio = 0;
     for (auto _ : state) {
         TManualClock clock;
         TMemoryPipe pipe(clock);
@@ -89,21 +116,19 @@ void BM_ReceiptAt9600(benchmark::State& state) {
         options.StartClock = 46374.5;
         TRegSim sim(pipe.B(), clock, options);
         sim.AttachPumped(pipe);
-        TPauseClock pauseClock(clock);
         TPacedStream port(pipe.A(), clock);
         TScriptedErrorDialog dialog;
-        TZeltaDriver driver(port, pauseClock, &dialog);
-        TFPtrSettings settings = FPtrDefaultSettings();
+        TZeltaDriver driver(port, clock, &dialog);
+        TFPtrSettings settings = defaults;
         std::uint8_t shift[192] = {};
         if (!driver.Open(&settings) || !driver.Execute(dcOpenShift, shift, sizeof shift)) {
             state.SkipWithError("set-up failed");
             return;
         }
 
-        const std::int64_t t0 = clock.NowMs(), p0 = pauseClock.PausedMs, q0 = port.QuietMs;
-        const std::int64_t b0 = port.BytesRead + port.BytesWritten;
+        const std::int64_t t0 = clock.NowMs();
         TMoney total = 0;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < kLines; ++i) {
             TSaleLine l = Line(i);
             total += l.NetSum;
             benchmark::DoNotOptimize(driver.Execute(dcSaleLine, &l, sizeof l));
@@ -116,17 +141,19 @@ void BM_ReceiptAt9600(benchmark::State& state) {
             return;
         }
         elapsed = static_cast<double>(clock.NowMs() - t0);
-        pauses = static_cast<double>(pauseClock.PausedMs - p0);
-        wire = static_cast<double>(port.BytesRead + port.BytesWritten - b0) * kByteMs;
-        quiet = static_cast<double>(port.QuietMs - q0);
-        ratio = elapsed / (wire + pauses + quiet);
+        ratio = elapsed / floor.Ms();
         state.SetIterationTime(elapsed / 1000.0);
     }
     state.counters["elapsed_ms"] = elapsed;
-    state.counters["wire_ms"] = wire;
-    state.counters["pauses_ms"] = pauses;
-    state.counters["drain_ms"] = quiet;
+    state.counters["floor_ms"] = floor.Ms();
+    state.counters["wire_ms"] = floor.Bytes * kByteMs;
+    state.counters["pauses_ms"] = floor.PauseMs + floor.QuietMs;
     state.counters["ratio"] = ratio;
+    if (ratio > kBudget) {
+        std::fprintf(stderr, "over budget: the receipt took %.0f ms, %.4f times the protocol's floor of %.0f ms (budget %.2f)\n",
+                     elapsed, ratio, floor.Ms(), kBudget);
+        state.SkipWithError("over budget");
+    }
 }
 BENCHMARK(BM_ReceiptAt9600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,10 +1,11 @@
-// The goods catalogue at store scale: look-up by the key index against a
-// linear scan of the per-line index, and loading against reading the file.
+// The goods catalogue at store scale (200,000 lines, about 18 MB): look-up
+// by the key index against a linear scan of the per-line index, and loading
+// against a plain read of the same file (open, one read into a buffer: the
+// load's own first step), both in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "DateTime.h"
 #include "Files.h"
 #include "ItemsMng.h"
+#include "PlainRead.h"
 
 namespace {
 
@@ -125,31 +127,17 @@ void BM_LoadCatalog(benchmark::State& state) {
         benchmark::DoNotOptimize(ok);
     }
     state.counters["lines"] = static_cast<double>(items.LineCount());
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(Catalogue().Path));
 }
 BENCHMARK(BM_LoadCatalog)->Unit(benchmark::kMillisecond);
 
-// Opening and reading the same file into memory: the floor for loading.
+// Baseline: a plain read of the same file.
 void BM_ReadCatalogFile(benchmark::State& state) {
     for (auto _ : state) {
-        plat::TFile file;
-        file.Open(Catalogue().Path, plat::TOpenMode::Read);
-        std::string data(static_cast<std::size_t>(file.Size()), '\0');
-        benchmark::DoNotOptimize(file.ReadAt(0, data.data(), static_cast<std::int64_t>(data.size())));
-        benchmark::DoNotOptimize(data.data());
+        if (bench::PlainRead(Catalogue().Path) <= 0) state.SkipWithError("read failed");
     }
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(Catalogue().Path));
 }
 BENCHMARK(BM_ReadCatalogFile)->Unit(benchmark::kMillisecond);
-
-// The same file read line by line through a stream, for comparison.
-void BM_ReadCatalogByLines(benchmark::State& state) {
-    for (auto _ : state) {
-        std::ifstream in(Catalogue().Path, std::ios::binary);
-        std::string line;
-        std::size_t lines = 0;
-        while (std::getline(in, line)) ++lines;
-        benchmark::DoNotOptimize(lines);
-    }
-}
-BENCHMARK(BM_ReadCatalogByLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace

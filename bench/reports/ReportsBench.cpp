@@ -1,65 +1,74 @@
-// Report writing for a large shift: 5,000 receipts of five goods lines and
-// two payments in five user blocks, with a cash document now and then. The
-// text alone, and the whole report with its copy written durably.
+// The shift report against reading its shift file. Shifts of 1,000, 10,000
+// and 50,000 receipts (five goods lines, a card and a cash payment, a client
+// block in every third, a cash document every hundredth, five user blocks)
+// are written through the archive's own writers. Timed: the report's text
+// built from the open shift file (the walk of its blocks and documents and
+// the formatting), and, as the baseline, a plain read of the same file.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
-#include "Files.h"
+#include "HistrMng.h"
 #include "POSSet.h"
+#include "PlainRead.h"
 #include "Reports.h"
-#include "SessnMng.h"
 
 namespace {
 
-constexpr int kReceipts = 5000;
 constexpr int kUsers = 5;
 constexpr int kLinesPerReceipt = 5;
 
-using TBytes = std::vector<std::uint8_t>;
+// The archive without a flush after every write: the same bytes, written in
+// a fraction of the time.
+class TQuickHistory final : public THistoryManager {
+public:
+    using THistoryManager::THistoryManager;
 
-template <class T>
-void Append(TBytes& out, const T& record) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&record);
-    out.insert(out.end(), p, p + sizeof record);
+protected:
+    bool WriteDurable(std::int64_t offset, const void* buffer, std::int64_t count) override {
+        return FFile.WriteAt(offset, buffer, count);
+    }
+};
+
+TUserRecord User(int number) {
+    TUserRecord u{};
+    u.Tag = 0x02000080;
+    u.Rights = 1;
+    u.Level = ulCashier;
+    std::strcpy(u.Name, "Cashier");
+    u.UserNumber = number;
+    return u;
 }
 
-TBytes Receipt(std::int32_t number, bool withClient) {
-    TDocumentHeader h{};
-    h.DocNumber = number;
-    h.FiscalNumber = number;
-    h.LineCount = kLinesPerReceipt;
-    h.PaymentCount = 2;
-    h.Kind = dkSale;
-    h.DocTime = 46000.4 + number * 1e-5;
-    SetShortString(h.EmployeeCode, "0000000000000000000");
-    TBytes body;
+bool WriteReceipt(THistoryManager& history, std::int32_t number, bool withClient) {
+    std::vector<TSaleLine> lines;
     TMoney sum = 0;
     for (int i = 0; i < kLinesPerReceipt; ++i) {
         TSaleLine l{};
         l.Tag = kTagSaleLine;
         l.ItemKey = 13 * 100000000000000LL + 4600000000000LL + (number * 7 + i) % 20000;
         std::memset(l.Name, ' ', sizeof l.Name);
+        std::memcpy(l.Name, "Goods", 5);
         l.Quantity = (i + 1) * 2500;
         l.Price = 1000000 + i * 1250;
+        l.MaxDiscount = kHundredPercent;
         l.Sum = l.Quantity * l.Price / 10000 / 100 * 100;
         l.NetSum = l.Sum;
         sum += l.Sum;
-        Append(body, l);
+        lines.push_back(l);
     }
-    if (withClient) {
-        TClientBlock c{};
-        c.Tag = kTagClientBlock;
-        std::strcpy(c.CardCode, "2000000012345");
-        std::strcpy(c.ClientName, "Client");
-        c.DiscountPercent = 50000;
-        Append(body, c);
-    }
+    TClientBlock client{};
+    client.Tag = kTagClientBlock;
+    std::strcpy(client.CardCode, "2000000012345");
+    std::strcpy(client.ClientName, "Client");
+    client.DiscountPercent = 50000;
     TPaymentLine card{};
     card.Tag = kTagPaymentLine;
     card.Means = pmCard;
@@ -70,71 +79,57 @@ TBytes Receipt(std::int32_t number, bool withClient) {
     cash.Tag = kTagPaymentLine;
     cash.Means = pmCash;
     cash.Amount = sum - card.Amount;
-    Append(body, card);
-    Append(body, cash);
-    h.Sum = sum;
-    h.Tag = MakeTag(rtDocument, static_cast<std::uint32_t>(kDocumentHeaderSize + body.size()));
-    TBytes doc;
-    Append(doc, h);
-    doc.insert(doc.end(), body.begin(), body.end());
-    return doc;
+    const TPaymentLine payments[] = {card, cash};
+
+    TReceiptPartData p;
+    p.ReceiptNumber = number;
+    p.Total = sum;
+    p.Lines = lines;
+    p.Client = withClient ? &client : nullptr;
+    p.Payments = payments;
+    p.StartTime = 46000.4 + number * 1e-5;
+    p.Completed = true;
+    p.EmployeeCode = "0000000000000000000";
+    TShiftRecord dst;
+    return history.WriteReceiptPart(dst, p);
 }
 
-TBytes CashIn(std::int32_t number) {
-    TDocumentHeader h{};
-    h.DocNumber = number;
-    h.Kind = dkCashIn;
-    h.Sum = 1000000;
-    h.DocTime = 46000.4;
-    TCashRecord c{};
-    c.Tag = kTagCashRecord;
-    c.Means = pmCash;
-    c.Amount = h.Sum;
-    c.Registered = 1;
-    h.Tag = MakeTag(rtDocument, static_cast<std::uint32_t>(kDocumentHeaderSize + sizeof c));
-    TBytes doc;
-    Append(doc, h);
-    Append(doc, c);
-    return doc;
-}
-
-// One shift file and report folders for the whole run, removed at exit.
+// One shift of `receipts` receipts in a folder of its own, removed at exit.
 struct TShift {
     std::string Folder;
     std::string Path;
-    TShift() {
+    bool Ready = false;
+
+    explicit TShift(int receipts) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "reports-bench-XXXXXX").string();
         Folder = ::mkdtemp(tmpl.data());
-        Path = Folder + "/s0070001.dat";
-        TShiftRecord s{};
-        s.Tag = kTagShiftRecord;
-        s.DeskNumber = 7;
-        s.ShiftNumber = 1;
-        s.ZCounter = 41;
-        std::strcpy(s.RegistrarSerial, "ZT000123");
-        s.LastDocTime = 46000.9;
-        TBytes file;
-        Append(file, s);
-        std::int32_t number = 1000;
+        PosSettings = DefaultPosSettings();
+        TQuickHistory history(Folder);
+        TRegistrarStatus status{};
+        std::strcpy(status.RegistrarSerial, "ZT000123");
+        status.ZCounter = 41;
+        status.DocCounter = 1000;
+        if (!history.NewShift(7, status)) return;
+        std::int32_t number = 0;
         for (int u = 0; u < kUsers; ++u) {
-            TBytes block;
-            TUserRecord user{};
-            user.Level = 1;
-            std::strcpy(user.Name, "Cashier");
-            user.UserNumber = u + 1;
-            for (int r = 0; r < kReceipts / kUsers; ++r) {
-                TBytes doc = Receipt(++number, r % 3 == 0);
-                block.insert(block.end(), doc.begin(), doc.end());
+            if (!history.OpenUser(User(u + 1))) return;
+            for (int r = 0; r < receipts / kUsers; ++r) {
+                if (!WriteReceipt(history, ++number, r % 3 == 0)) return;
                 if (r % 100 == 0) {
-                    TBytes cash = CashIn(++number);
-                    block.insert(block.end(), cash.begin(), cash.end());
+                    TCashRecord c{};
+                    c.Tag = kTagCashRecord;
+                    c.Means = pmCash;
+                    c.Amount = 1000000;
+                    c.Time = 46000.4;
+                    c.Registered = 1;
+                    TShiftRecord dst;
+                    if (!history.WriteCashIn(dst, c)) return;
                 }
             }
-            user.Tag = MakeTag(rtUserBlock, static_cast<std::uint32_t>(kUserBlockHeaderSize + block.size()));
-            Append(file, user);
-            file.insert(file.end(), block.begin(), block.end());
         }
-        plat::WriteWholeFile(Path, std::string(file.begin(), file.end()));
+        if (!history.CloseUser()) return;
+        Path = history.FileName();
+        Ready = true;
     }
     ~TShift() {
         std::error_code ec;
@@ -142,15 +137,24 @@ struct TShift {
     }
 };
 
-TShift& Shift() {
-    static TShift shift;
-    return shift;
+TShift& Shift(int receipts) {
+    static std::map<int, std::unique_ptr<TShift>> shifts;
+    auto& s = shifts[receipts];
+    if (!s) s = std::make_unique<TShift>(receipts);
+    return *s;
 }
 
-void BM_BuildReportText(benchmark::State& state) {
+void Counters(benchmark::State& state, const TShift& shift) {
+    state.counters["receipts"] = static_cast<double>(state.range(0));
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(shift.Path));
+}
+
+// The report's text of the open shift file.
+void BM_ShiftReport(benchmark::State& state) {
+    TShift& shift = Shift(static_cast<int>(state.range(0)));
     TSessionManager file;
-    if (!file.OpenShiftFile(Shift().Path, faReadOnly)) {
-        state.SkipWithError("shift file does not open");
+    if (!shift.Ready || !file.OpenShiftFile(shift.Path, faReadOnly)) {
+        state.SkipWithError("shift file not written");
         return;
     }
     std::size_t bytes = 0;
@@ -160,23 +164,23 @@ void BM_BuildReportText(benchmark::State& state) {
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
-    state.counters["receipts"] = kReceipts;
+    Counters(state, shift);
     state.counters["report_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_BuildReportText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftReport)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-void BM_WriteShiftReport(benchmark::State& state) {
-    TSessionManager file;
-    if (!file.OpenShiftFile(Shift().Path, faReadOnly)) {
-        state.SkipWithError("shift file does not open");
+// Baseline: a plain read of the same shift file.
+void BM_ReadShiftFile(benchmark::State& state) {
+    TShift& shift = Shift(static_cast<int>(state.range(0)));
+    if (!shift.Ready) {
+        state.SkipWithError("shift file not written");
         return;
     }
-    const TReportFolders folders{Shift().Folder + "/rep", Shift().Folder + "/copy"};
     for (auto _ : state) {
-        if (!WriteShiftReport(file, {}, false, folders)) state.SkipWithError("report not written");
+        if (bench::PlainRead(shift.Path) <= 0) state.SkipWithError("read failed");
     }
-    state.counters["receipts"] = kReceipts;
+    Counters(state, shift);
 }
-BENCHMARK(BM_WriteShiftReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadShiftFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,6 +26,22 @@ constexpr int kProgressStep = 100;
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool IsWeightLetter(char m) { return m == 'Q' || m == 'q'; }
+
+// Whether the template reads a weight from the code.
+bool CarriesWeight(const TBarcodeTemplate& tmpl) {
+    return std::any_of(tmpl.Mask.begin(), tmpl.Mask.end(), IsWeightLetter);
+}
+
+// A code is weighed only when its weight positions hold digits: letters there
+// would make up a weight, so such a code is not taken by a weighed template.
+bool WeightIsDigits(const TBarcodeTemplate& tmpl, std::string_view code) {
+    const std::size_t n = std::min(code.size(), tmpl.Mask.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (IsWeightLetter(tmpl.Mask[i]) && !IsDigit(code[i])) return false;
+    return true;
+}
+
 // The two stamps of a catalogue name, in the order that makes one catalogue newer:
 // the 8 characters after "X", then the 6 after "_". Names are checked by the masks.
 std::string_view Stamps(const std::string& name) {
@@ -310,20 +326,41 @@ bool TItemsManager::LoadCatalog() {
         File.Close();
         return false;
     }
+    // The CR LF put after the data ends the last line.
     data[size] = '\r';
     data[size + 1] = '\n';
-
-    // A line ends at its LF (a CR before it is not part of the line); a short
-    // line is read as if blank-padded, never past its end.
-    Keys.reserve(static_cast<std::size_t>(size / 96) + 16);
-    LineStarts.reserve(static_cast<std::size_t>(size / 96) + 16);
     const char* base = data.get();
     const std::size_t total = static_cast<std::size_t>(size);
-    std::size_t pos = 0;
-    while (pos < total) {
-        const char* p = base + pos;
-        // The CR LF put after the data ends the last line.
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', total + 2 - pos));
+
+    // The file is cut at line starts into a few parts that are walked side by
+    // side, one line of each in turn: the search for one part's next line end
+    // does not wait for another's, so the searches overlap.
+    struct TPart {
+        std::size_t Pos = 0, End = 0;
+        std::vector<std::int64_t> Keys;
+        std::vector<std::uint32_t> Starts;
+    };
+    constexpr std::size_t kParts = 4;
+    TPart parts[kParts];
+    for (std::size_t k = 0; k < kParts; ++k) {
+        std::size_t at = total / kParts * k;
+        if (k > 0) {
+            at = std::max(at, parts[k - 1].Pos);
+            const char* lf = static_cast<const char*>(std::memchr(base + at, '\n', total + 2 - at));
+            at = std::min(static_cast<std::size_t>(lf - base) + 1, total);
+            parts[k - 1].End = at;
+        }
+        parts[k].Pos = at;
+        parts[k].Keys.reserve((total / kParts) / (kCatFixedLen + 2) + 16);
+        parts[k].Starts.reserve((total / kParts) / (kCatFixedLen + 2) + 16);
+    }
+    parts[kParts - 1].End = total;
+
+    // One line of a part. A line ends at its LF (a CR before it is not part
+    // of the line); a short line is read as if blank-padded, never past its end.
+    auto step = [base, total](TPart& part) {
+        const char* p = base + part.Pos;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', total + 2 - part.Pos));
         std::size_t len = static_cast<std::size_t>(lf - p);
         if (len > 0 && p[len - 1] == '\r') --len;
         std::int64_t key = 0;
@@ -336,11 +373,26 @@ bool TItemsManager::LoadCatalog() {
         } else if (len > kCatCodeAt) {
             key = CodeToKey(p + kCatCodeAt, std::min(kCatCodeLen, len - kCatCodeAt));
         }
-        Keys.push_back(key);
-        LineStarts.push_back(static_cast<std::uint32_t>(pos));
-        pos = static_cast<std::size_t>(lf - base) + 1;
-        if (Keys.size() % kLinesPerStep == 0)
-            PosView().ProgressStep(static_cast<int>(Keys.size() / kLinesPerStep) * kProgressStep);
+        part.Keys.push_back(key);
+        part.Starts.push_back(static_cast<std::uint32_t>(part.Pos));
+        part.Pos = static_cast<std::size_t>(lf - base) + 1;
+    };
+    std::size_t walked = 0;
+    for (bool more = true; more;) {
+        more = false;
+        for (TPart& part : parts) {
+            if (part.Pos >= part.End) continue;
+            step(part);
+            more = true;
+            if (++walked % kLinesPerStep == 0)
+                PosView().ProgressStep(static_cast<int>(walked / kLinesPerStep) * kProgressStep);
+        }
+    }
+    Keys.reserve(walked);
+    LineStarts.reserve(walked + 1);
+    for (const TPart& part : parts) {
+        Keys.insert(Keys.end(), part.Keys.begin(), part.Keys.end());
+        LineStarts.insert(LineStarts.end(), part.Starts.begin(), part.Starts.end());
     }
     LineStarts.push_back(static_cast<std::uint32_t>(total));
     BuildIndex();
@@ -349,32 +401,55 @@ bool TItemsManager::LoadCatalog() {
     return true;
 }
 
+// A slot holds the line number + 1 in its low half and the high half of the
+// key's hash in its high half, so that a slot of another key is passed over
+// without looking at that key's line.
+constexpr std::uint64_t SlotOf(std::uint64_t hash, std::size_t line) {
+    return (hash & 0xFFFFFFFF00000000ull) | (static_cast<std::uint64_t>(line) + 1);
+}
+constexpr bool SameHash(std::uint64_t slot, std::uint64_t hash) {
+    return ((slot ^ hash) & 0xFFFFFFFF00000000ull) == 0;
+}
+constexpr std::size_t LineOf(std::uint64_t slot) { return static_cast<std::size_t>((slot & 0xFFFFFFFFull) - 1); }
+
 void TItemsManager::BuildIndex() {
     std::size_t capacity = 16;
     while (capacity < Keys.size() * 2) capacity <<= 1;
     Slots.assign(capacity, 0);
     const std::size_t mask = capacity - 1;
-    constexpr std::size_t kAhead = 16;  // slots are fetched this many lines ahead
-    for (std::size_t line = 0; line < Keys.size(); ++line) {
-        if (line + kAhead < Keys.size()) __builtin_prefetch(&Slots[HashKey(Keys[line + kAhead]) & mask], 1);
-        const std::int64_t key = Keys[line];
-        if (key == 0) continue;  // key 0 is never found
-        for (std::size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-            if (Slots[i] == 0) {
-                Slots[i] = static_cast<std::uint32_t>(line) + 1;
-                break;
+    // Lines go in batches: the slots of a whole batch are fetched first, so
+    // that their cache misses overlap, then the batch is put in line order.
+    constexpr std::size_t kBatch = 32;
+    std::uint64_t hashes[kBatch];
+    for (std::size_t first = 0; first < Keys.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, Keys.size() - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            hashes[k] = HashKey(Keys[first + k]);
+            __builtin_prefetch(&Slots[hashes[k] & mask], 1);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t line = first + k;
+            const std::int64_t key = Keys[line];
+            if (key == 0) continue;  // key 0 is never found
+            const std::uint64_t hash = hashes[k];
+            for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+                if (Slots[i] == 0) {
+                    Slots[i] = SlotOf(hash, line);
+                    break;
+                }
+                if (SameHash(Slots[i], hash) && Keys[LineOf(Slots[i])] == key) break;  // the first line of a code wins
             }
-            if (Keys[Slots[i] - 1] == key) break;  // the first line of a code wins
         }
     }
 }
 
-const std::uint32_t* TItemsManager::FindSlot(std::int64_t key) const {
-    if (Slots.empty() || key == 0) return nullptr;
+std::int64_t TItemsManager::FindLine(std::int64_t key) const {
+    if (Slots.empty() || key == 0) return -1;
     const std::size_t mask = Slots.size() - 1;
-    for (std::size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-        if (Slots[i] == 0) return nullptr;
-        if (Keys[Slots[i] - 1] == key) return &Slots[i];
+    const std::uint64_t hash = HashKey(key);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        if (Slots[i] == 0) return -1;
+        if (SameHash(Slots[i], hash) && Keys[LineOf(Slots[i])] == key) return static_cast<std::int64_t>(LineOf(Slots[i]));
     }
 }
 
@@ -417,11 +492,11 @@ std::int64_t TItemsManager::DecodeBarcode(const TBarcodeTemplate& tmpl, std::str
         }
     }
     FoundMaxDiscount = tmpl.MaxDiscount;
-    // Only a code that carries a weight sets the line's quantity; any other
-    // code leaves the quantity the sale has already chosen.
-    if (quantity > 0) {
-        quantity = DivRoundEven(quantity, divisor);
-        if (quantity > 0 && QuantityCallback) QuantityCallback(false, quantity);
+    // A weighed code sets the line's quantity to its weight, a weight of 0
+    // included; any other code leaves the quantity the sale has already chosen.
+    if (CarriesWeight(tmpl)) {
+        if (quantity > 0) quantity = DivRoundEven(quantity, divisor);
+        if (QuantityCallback) QuantityCallback(false, quantity);
     }
     if (number > 0) return number + digits * kCodeLengthFactor;
     return number;
@@ -429,15 +504,15 @@ std::int64_t TItemsManager::DecodeBarcode(const TBarcodeTemplate& tmpl, std::str
 
 std::int64_t TItemsManager::BarcodeToKey(std::string_view code) {
     for (const TBarcodeTemplate& t : BarcodeTemplates)
-        if (MatchBarcodeTemplate(t, code)) return DecodeBarcode(t, code);
+        if (MatchBarcodeTemplate(t, code) && WeightIsDigits(t, code)) return DecodeBarcode(t, code);
     return 0;
 }
 
 bool TItemsManager::FindItem(std::string_view code, double moment) {
     FoundKey = BarcodeToKey(code);
     if (FoundKey == 0) return false;
-    const std::uint32_t* slot = FindSlot(FoundKey);
-    if (!slot || !ReadLine(*slot - 1)) return false;
+    const std::int64_t found = FindLine(FoundKey);
+    if (found < 0 || !ReadLine(static_cast<std::uint32_t>(found))) return false;
     const std::string_view line = LineBuf;
     FoundName = std::string(Trim(Field(line, kCatNameAt, kCatNameLen)));
     FoundPrice = ParseCatalogPrice(Field(line, kCatPriceAt, kCatPriceLen));

@@ -87,16 +87,18 @@ public:
 
 private:
     void BuildIndex();
-    const std::uint32_t* FindSlot(std::int64_t key) const;
+    // The first line of the key, or -1.
+    std::int64_t FindLine(std::int64_t key) const;
     // The line's bytes up to its line end, copied from Contents into LineBuf.
     bool ReadLine(std::uint32_t line);
 
     plat::TFile File;
     // The index: per line its key and offset (then the end of the data), and a
-    // hash table of line numbers + 1 (0: empty) in which the first line of a key wins.
+    // hash table of line numbers + 1 (0: empty) with the high half of their
+    // key's hash, in which the first line of a key wins.
     std::vector<std::int64_t> Keys;
     std::vector<std::uint32_t> LineStarts;
-    std::vector<std::uint32_t> Slots;
+    std::vector<std::uint64_t> Slots;
     std::string Current;                     // guarded by Lock
     std::string Pending;                     // guarded by Lock
     std::vector<TBarcodeTemplate> BarcodeTemplates;

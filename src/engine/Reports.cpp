@@ -1,9 +1,12 @@
 #include "Reports.h"
 
-#include <cinttypes>
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "Autorize.h"
@@ -43,15 +46,31 @@ enum : int {
     rtTotalCount
 };
 
+// Pieces of a line are copied in blocks of this fixed size, which the
+// compiler turns into a few moves instead of a call; what a block writes past
+// its piece is overwritten by the next piece, and the room made for a block
+// of lines leaves space for it.
+constexpr std::size_t kSlack = 64;
+
+// A text of the report in Windows-1251, held in one such block.
+struct TText {
+    char Bytes[kSlack] = {};
+    std::size_t Size = 0;
+    TText() = default;
+    explicit TText(const std::string& cp1251) : Size(std::min(cp1251.size(), kSlack)) {
+        std::memcpy(Bytes, cp1251.data(), Size);
+    }
+};
+
 // The report's own texts in Windows-1251, converted once.
 struct TReportTexts {
-    std::string Desk, Shift, Registrar, ZNumber;
-    std::string TotalLabels[rtTotalCount];
-    std::string Receipt, Client, Discount, ReturnOf, Payment;
+    TText Desk, Shift, Registrar, ZNumber;
+    TText TotalLabels[rtTotalCount];
+    TText Receipt, Client, Discount, ReturnOf, Payment;
 
     TReportTexts() {
-        auto cp = [](const char* utf8) { return plat::Utf8ToCp1251(utf8); };
-        auto label = [&](const char* utf8) { return PadString(cp(utf8), 22, ' ', psdRight); };
+        auto cp = [](const char* utf8) { return TText(plat::Utf8ToCp1251(utf8)); };
+        auto label = [&](const char* utf8) { return TText(PadString(plat::Utf8ToCp1251(utf8), 22, ' ', psdRight)); };
         Desk = cp("Касса ");
         Shift = cp("Смена ");
         Registrar = cp("ФР");
@@ -76,45 +95,156 @@ const TReportTexts& Texts() {
 }
 
 // ---------------------------------------------------------------- formatting
-// Numbers and dates are formatted here by hand, so the report looks the same
-// whatever the process locale says about separators.
+// Numbers and dates are formatted here with std::to_chars, which knows no
+// locale, so the report looks the same whatever the process locale says
+// about separators. Every piece is written straight into the report's
+// buffer; the room for a whole block is made before it is written.
 
-// An unsigned decimal with at least `digits` digits ("%N.Nu").
-std::string Digits(std::uint64_t value, int digits) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*" PRIu64, digits, value);
-    return buf;
+// The room made for every line: more than the longest line (the widest
+// numbers in every field of the widest line) and a copy block after it.
+constexpr std::size_t kMaxLine = 256;
+
+// The number of decimal digits of `value` (1 for 0): log10 from log2, then
+// one comparison with the power of ten to correct it.
+std::size_t DecimalDigits(std::uint64_t value) {
+    static constexpr std::uint64_t kPowers[20] = {1ull,
+                                                  10ull,
+                                                  100ull,
+                                                  1000ull,
+                                                  10000ull,
+                                                  100000ull,
+                                                  1000000ull,
+                                                  10000000ull,
+                                                  100000000ull,
+                                                  1000000000ull,
+                                                  10000000000ull,
+                                                  100000000000ull,
+                                                  1000000000000ull,
+                                                  10000000000000ull,
+                                                  100000000000000ull,
+                                                  1000000000000000ull,
+                                                  10000000000000000ull,
+                                                  100000000000000000ull,
+                                                  1000000000000000000ull,
+                                                  10000000000000000000ull};
+    value |= 1;
+    const std::size_t guess = static_cast<std::size_t>(std::bit_width(value)) * 1233 >> 12;
+    return guess + 1 - (value < kPowers[guess] ? 1 : 0);
 }
-std::string Digits32(std::int32_t value, int digits) { return Digits(static_cast<std::uint32_t>(value), digits); }
 
-// Text cut to `width` or padded with blanks on the right.
-std::string Fit(const std::string& text, int width) { return PadString(text, width, ' ', psdRight); }
+// A writer into a buffer with room for what is written.
+struct TCursor {
+    char* P;
 
-// Text padded with blanks on the left to at least `width` ("%Ns").
-std::string RightAlign(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-// A money value with `decimals` (2 or 3) decimals and '.' as the separator,
-// rounded half away from zero, in at least `width` characters: right-aligned
-// ("%W.2f") or left-aligned with trailing blanks ("%-W.2f").
-std::string Money(TMoney raw, int decimals, std::size_t width, bool leftAlign = false) {
-    unsigned __int128 mag = raw < 0 ? static_cast<unsigned __int128>(-static_cast<__int128>(raw))
-                                    : static_cast<unsigned __int128>(raw);
-    std::uint64_t unit = 1;
-    for (int i = decimals; i < 4; ++i) unit *= 10;
-    mag = (mag + unit / 2) / unit;  // in units of the last printed decimal
-    std::uint64_t scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
-    const auto whole = static_cast<std::uint64_t>(mag / scale);
-    const auto frac = static_cast<std::uint64_t>(mag % scale);
-    std::string text = (raw < 0 && mag != 0) ? "-" : "";
-    text += Digits(whole, 1);
-    text += '.';
-    text += Digits(frac, decimals);
-    if (text.size() >= width) return text;
-    return leftAlign ? text + std::string(width - text.size(), ' ') : RightAlign(text, width);
-}
+    void Put(char c) { *P++ = c; }
+    void Put(const TText& t) {
+        std::memcpy(P, t.Bytes, kSlack);
+        P += t.Size;
+    }
+    void Put(std::string_view s) {
+        std::memcpy(P, s.data(), s.size());
+        P += s.size();
+    }
+    void EndLine() {
+        P[0] = '\r';
+        P[1] = '\n';
+        P += 2;
+    }
+    // `n` (at most kSlack) blanks.
+    void Blanks(std::size_t n) {
+        std::memset(P, ' ', kSlack);
+        P += n;
+    }
+    // A piece of `n` bytes held in a block of kSlack bytes.
+    void PutBlock(const char* block, std::size_t n) {
+        std::memcpy(P, block, kSlack);
+        P += n;
+    }
+    // An unsigned decimal with at least Min digits ("%N.Nu"), converted in place.
+    template <std::size_t Min>
+    void Digits(std::uint64_t value) {
+        static_assert(Min <= 20);
+        const std::size_t n = DecimalDigits(value);
+        if (n < Min) {
+            std::memset(P, '0', 32);
+            P += Min - n;
+        }
+        P = std::to_chars(P, P + n, value).ptr;
+    }
+    template <std::size_t Min>
+    void Digits32(std::int32_t value) {
+        Digits<Min>(static_cast<std::uint32_t>(value));
+    }
+    // A character field of N bytes up to its terminator, cut to `width` or
+    // padded with blanks on the right.
+    template <std::size_t N>
+    void Field(const char* field, std::size_t width) {
+        static_assert(N <= kSlack);
+        FieldUpTo<N>(field, strnlen(field, N), width);
+    }
+    // The first `length` bytes of a field of N bytes, cut or padded to `width` (at most kSlack).
+    template <std::size_t N>
+    void FieldUpTo(const char* field, std::size_t length, std::size_t width) {
+        std::memcpy(P, field, N);
+        const std::size_t n = std::min(length, width);
+        std::memset(P + n, ' ', kSlack);
+        P += width;
+    }
+    // A length-prefixed short string of the document header (a damaged length
+    // byte is clamped), padded with blanks on the left to `width` when given.
+    void ShortText(const char (&field)[20], std::size_t width = 0) {
+        const std::size_t n = std::min<std::size_t>(static_cast<unsigned char>(field[0]), 19);
+        if (n < width) Blanks(width - n);
+        std::memcpy(P, field + 1, 19);
+        P += n;
+    }
+    // A money value with Decimals (2 or 3) decimals and '.' as the separator,
+    // rounded half away from zero, in at least `width` characters: right-aligned
+    // ("%W.2f") or left-aligned with trailing blanks ("%-W.2f").
+    template <int Decimals>
+    void Money(TMoney raw, std::size_t width, bool leftAlign = false) {
+        static_assert(Decimals == 2 || Decimals == 3);
+        constexpr std::uint64_t unit = Decimals == 2 ? 100 : 10;
+        std::uint64_t mag = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+        mag = (mag + unit / 2) / unit;  // in units of the last printed decimal
+        const bool minus = raw < 0 && mag != 0;
+        // At least one digit before the point.
+        const std::size_t n = DecimalDigits(mag);
+        const std::size_t digits = std::max<std::size_t>(n, Decimals + 1);
+        const std::size_t length = (minus ? 1 : 0) + digits + 1;
+        const std::size_t pad = length < width ? width - length : 0;
+        if (!leftAlign) Blanks(pad);
+        if (minus) Put('-');
+        std::memset(P, '0', 8);
+        char* end = std::to_chars(P + (digits - n), P + digits, mag).ptr;
+        // The point goes before the last Decimals digits.
+        for (int i = 0; i < Decimals; ++i) end[-i] = end[-i - 1];
+        end[-Decimals] = '.';
+        P = end + 1;
+        if (leftAlign) Blanks(pad);
+    }
+    // A signed decimal padded with blanks on the left to `width` ("%Ns" of "%d").
+    void Signed(std::int32_t value, std::size_t width = 0) {
+        char buf[kSlack] = {};
+        const auto n = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf);
+        if (n < width) Blanks(width - n);
+        PutBlock(buf, n);
+    }
+    // The user's number as "%6.6d" with a minus sign taking one of the six
+    // places (the service utilities' number format).
+    void UserNumber(std::int32_t value) {
+        if (value >= 0) {
+            Digits<6>(static_cast<std::uint32_t>(value));
+            return;
+        }
+        const std::uint32_t mag = 0u - static_cast<std::uint32_t>(value);
+        Put('-');
+        if (mag < 100000)
+            Digits<5>(mag);
+        else
+            Digits<6>(mag);
+    }
+};
 
 // Date-times far outside the calendar (a damaged field) are shown as day 0.
 plat::TDateParts DateParts(TDateTime dt) {
@@ -122,24 +252,28 @@ plat::TDateParts DateParts(TDateTime dt) {
     return plat::DecodeDateTime(dt);
 }
 
-// "dd.mm.yy".
-std::string DateText(TDateTime dt) {
+// "dd.mm.yy hh:mm:ss": each part is given a leading 1 so that one conversion
+// gives all three with their leading zeros ("1dd1mm1yy").
+void PutDateAndTime(TCursor& out, TDateTime dt) {
     const plat::TDateParts p = DateParts(dt);
-    return Digits(static_cast<unsigned>(p.Day), 2) + "." + Digits(static_cast<unsigned>(p.Month), 2) + "." +
-           Digits(static_cast<unsigned>(((p.Year % 100) + 100) % 100), 2);
-}
-
-// "hh:mm:ss".
-std::string TimeText(TDateTime dt) {
-    const plat::TDateParts p = DateParts(dt);
-    return Digits(static_cast<unsigned>(p.Hour), 2) + ":" + Digits(static_cast<unsigned>(p.Minute), 2) + ":" +
-           Digits(static_cast<unsigned>(p.Second), 2);
+    auto three = [&out](int a, int b, int c, char separator) {
+        const std::uint64_t v = (100u + static_cast<unsigned>(a)) * 1000000ull +
+                                (100u + static_cast<unsigned>(b)) * 1000u + (100u + static_cast<unsigned>(c));
+        char buf[16];
+        std::to_chars(buf, buf + sizeof buf, v);
+        const char text[8] = {buf[1], buf[2], separator, buf[4], buf[5], separator, buf[7], buf[8]};
+        std::memcpy(out.P, text, 8);
+        out.P += 8;
+    };
+    three(p.Day, p.Month, ((p.Year % 100) + 100) % 100, '.');
+    out.Put(' ');
+    three(p.Hour, p.Minute, p.Second, ':');
 }
 
 // The text of a fixed character field up to its terminator.
 template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
+std::string_view FieldText(const char (&field)[N]) {
+    return std::string_view(field, strnlen(field, N));
 }
 
 // Exact 64-bit addition; an overflow wraps instead of being undefined.
@@ -169,10 +303,9 @@ public:
     std::string Text(const TShiftRecord& header) const;
 
 private:
-    void Line(const std::string& text) {
-        Blocks += text;
-        Blocks += "\r\n";
-    }
+    // A cursor at the end of the blocks with room for `lines` more lines.
+    TCursor Room(std::size_t lines);
+    void Grow(std::size_t need);
     void Skipped() {
         if (Messages) Messages(kBadDocumentText);
     }
@@ -185,9 +318,27 @@ private:
 
     const TReportMessages& Messages;
     TMoney Totals[rtTotalCount] = {};
-    std::string Blocks;
+    // The document blocks: Used bytes of Capacity.
+    std::unique_ptr<char[]> Blocks;
+    std::size_t Used = 0;
+    std::size_t Capacity = 0;
     std::vector<std::uint8_t> Body;
 };
+
+void TReportBuilder::Grow(std::size_t need) {
+    std::size_t capacity = std::max<std::size_t>(Capacity * 2, 1 << 16);
+    while (capacity < need) capacity *= 2;
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (Used) std::memcpy(grown.get(), Blocks.get(), Used);
+    Blocks = std::move(grown);
+    Capacity = capacity;
+}
+
+TCursor TReportBuilder::Room(std::size_t lines) {
+    const std::size_t need = Used + lines * kMaxLine;
+    if (need > Capacity) Grow(need);
+    return TCursor{Blocks.get() + Used};
+}
 
 bool TReportBuilder::RecordsOfTheirKinds(const TDocumentHeader& h, const std::vector<std::uint8_t>& body,
                                          std::int64_t payAt) {
@@ -245,28 +396,60 @@ void TReportBuilder::Document(TSessionManager& file) {
         return;
     }
 
+    // The report is about half as long as the shift file: room for as much
+    // as the file at first, so that it seldom has to grow.
+    if (Capacity == 0) Grow(static_cast<std::size_t>(std::max<std::int64_t>(file.FileSize(), 0)));
+    // The counts lie within the body, so the block's size is bounded by them.
+    TCursor out = Room(5 + static_cast<std::size_t>(goods ? h.LineCount + h.PaymentCount : 0));
     const TUserRecord& user = file.UserHeader;
-    std::int32_t userNumber = user.UserNumber;
-    Line(tx.Receipt + Digits32(h.DocNumber, 8) + "/" + Digits32(h.Reserved44, 6) + " " + DateText(h.DocTime) +
-         " " + TimeText(h.DocTime) + " " + Digits(static_cast<unsigned>(h.Kind) + 1u, 1) + " " +
-         Money(h.Sum, 2, 12) + " " + FormatNumber(&userNumber, nkInteger, "%6.6d") + " " +
-         Fit(FieldText(user.Name), 20));
+    out.Put(tx.Receipt);
+    out.Digits32<8>(h.DocNumber);
+    out.Put('/');
+    out.Digits32<6>(h.Reserved44);
+    out.Put(' ');
+    PutDateAndTime(out, h.DocTime);
+    out.Put(' ');
+    out.Digits<1>(static_cast<unsigned>(h.Kind) + 1u);
+    out.Put(' ');
+    out.Money<2>(h.Sum, 12);
+    out.Put(' ');
+    out.UserNumber(user.UserNumber);
+    out.Put(' ');
+    out.Field<sizeof user.Name>(user.Name, 20);
+    out.EndLine();
 
     if (goods) {
         const bool sale = h.Kind == dkSale;
         if (client) {
             const auto c = RecordAt<TClientBlock>(Body, payAt - kClientSize);
-            if (c.DiscountPercent != 0)
-                Line(tx.Client + Money(c.DiscountPercent, 2, 5) + "% " + Fit(FieldText(c.CardCode), 13) + " " +
-                     Fit(FieldText(c.ClientName), 50));
+            if (c.DiscountPercent != 0) {
+                out.Put(tx.Client);
+                out.Money<2>(c.DiscountPercent, 5);
+                out.Put("% ");
+                out.Field<sizeof c.CardCode>(c.CardCode, 13);
+                out.Put(' ');
+                out.Field<sizeof c.ClientName>(c.ClientName, 50);
+                out.EndLine();
+            }
         }
-        if (h.ManualDiscount != 0)
-            Line(tx.Discount + Money(h.ManualDiscount, 2, 6) + "% " +
-                 RightAlign(std::to_string(h.DiscountUserNumber), 6) + " " +
-                 RightAlign(ShortString(h.DiscountUserName), 20));
-        if (!sale)
-            Line(tx.ReturnOf + Digits32(h.RefReceipt, 8) + " " + Digits32(h.RefDesk, 2) + " " +
-                 Digits32(h.RefShift, 3));
+        if (h.ManualDiscount != 0) {
+            out.Put(tx.Discount);
+            out.Money<2>(h.ManualDiscount, 6);
+            out.Put("% ");
+            out.Signed(h.DiscountUserNumber, 6);
+            out.Put(' ');
+            out.ShortText(h.DiscountUserName, 20);
+            out.EndLine();
+        }
+        if (!sale) {
+            out.Put(tx.ReturnOf);
+            out.Digits32<8>(h.RefReceipt);
+            out.Put(' ');
+            out.Digits32<2>(h.RefDesk);
+            out.Put(' ');
+            out.Digits32<3>(h.RefShift);
+            out.EndLine();
+        }
         for (std::int32_t i = 0; i < h.LineCount; ++i) {
             const auto l = RecordAt<TSaleLine>(Body, kSaleLineSize * i);
             if (l.Quantity <= 0) continue;
@@ -274,38 +457,58 @@ void TReportBuilder::Document(TSessionManager& file) {
             // (a negative key) shows its character's value.
             std::int64_t code = l.ItemKey % CodeLengthFactor;
             if (code < 0) code = -code;
-            Line(Digits(static_cast<std::uint64_t>(code), 13) + " " + Money(l.Quantity, 3, 11) + " " +
-                 Money(l.Sum, 2, 10) + " " + Money(l.NetSum, 2, 10));
+            out.Digits<13>(static_cast<std::uint64_t>(code));
+            out.Put(' ');
+            out.Money<3>(l.Quantity, 11);
+            out.Put(' ');
+            out.Money<2>(l.Sum, 10);
+            out.Put(' ');
+            out.Money<2>(l.NetSum, 10);
+            out.EndLine();
         }
-        const std::string employee = ShortString(h.EmployeeCode);
         for (std::int32_t i = 0; i < h.PaymentCount; ++i) {
             const auto p = RecordAt<TPaymentLine>(Body, payAt + kPaymentSize * i);
-            const std::string amount = Money(p.Amount, 2, 12);
             int total;
+            char kind;
             switch (p.Means) {
                 case pmCash:
-                    Line(tx.Payment + "1 " + amount + " " + employee);
+                    kind = '1';
                     total = rtSaleCash;
                     break;
-                case pmCard: {
-                    std::string card = FieldText(p.Text);
-                    card = card.substr(0, card.find('='));
-                    Line(tx.Payment + "2 " + amount + " " + employee + " " + Fit(card, 20) + " " +
-                         Fit(FieldText(p.DocNumber), 20));
+                case pmCard:
+                    kind = '2';
                     total = rtSaleCard;
                     break;
-                }
                 case pmVoucher:
-                    Line(tx.Payment + "3 " + amount + " " + employee);
+                    kind = '3';
                     total = rtSaleVoucher;
                     break;
                 case pmDinner:
-                    Line(tx.Payment + "4 " + amount + " " + employee);
+                    kind = '4';
                     total = rtSaleDinner;
                     break;
                 default:
                     continue;
             }
+            out.Put(tx.Payment);
+            out.Put(kind);
+            out.Put(' ');
+            out.Money<2>(p.Amount, 12);
+            out.Put(' ');
+            out.ShortText(h.EmployeeCode);
+            if (p.Means == pmCard) {
+                // The card number: the card text up to its first "=".
+                const char* record = reinterpret_cast<const char*>(Body.data() + payAt + kPaymentSize * i);
+                const char* text = record + offsetof(TPaymentLine, Text);
+                const std::size_t length = strnlen(text, sizeof p.Text);
+                const void* equals = std::memchr(text, '=', length);
+                out.Put(' ');
+                out.FieldUpTo<sizeof p.Text>(
+                    text, equals ? static_cast<std::size_t>(static_cast<const char*>(equals) - text) : length, 20);
+                out.Put(' ');
+                out.Field<sizeof p.DocNumber>(record + offsetof(TPaymentLine, DocNumber), 20);
+            }
+            out.EndLine();
             AddTo(Totals[sale ? total : total + 1], p.Amount);
         }
         if (sale) {
@@ -316,24 +519,39 @@ void TReportBuilder::Document(TSessionManager& file) {
             AddTo(Totals[rtReturns], -h.Sum);
         }
     }
-    Line(h.NotConfirmed == 0 ? "+" : "-");
+    out.Put(h.NotConfirmed == 0 ? '+' : '-');
+    out.EndLine();
+    Used = static_cast<std::size_t>(out.P - Blocks.get());
 }
 
 std::string TReportBuilder::Text(const TShiftRecord& header) const {
     const TReportTexts& tx = Texts();
+    char head[(4 + rtTotalCount + 1) * kMaxLine];
+    TCursor out{head};
+    out.Put(tx.Desk);
+    out.Digits32<2>(header.DeskNumber);
+    out.EndLine();
+    out.Put(tx.Shift);
+    out.Digits32<3>(header.ShiftNumber);
+    out.EndLine();
+    out.Put(tx.Registrar);
+    out.Put(FieldText(header.RegistrarSerial));
+    out.EndLine();
+    out.Put(tx.ZNumber);
+    out.Digits<6>(static_cast<std::uint32_t>(header.ZCounter) + 1u);
+    out.EndLine();
+    for (int i = 0; i < rtTotalCount; ++i) {
+        out.Put(tx.TotalLabels[i]);
+        out.Money<2>(Totals[i], 20, true);
+        out.EndLine();
+    }
+    out.Put(' ');
+    out.EndLine();
+    const auto headSize = static_cast<std::size_t>(out.P - head);
     std::string text;
-    text.reserve(Blocks.size() + 1024);
-    auto line = [&](const std::string& s) {
-        text += s;
-        text += "\r\n";
-    };
-    line(tx.Desk + Digits32(header.DeskNumber, 2));
-    line(tx.Shift + Digits32(header.ShiftNumber, 3));
-    line(tx.Registrar + FieldText(header.RegistrarSerial));
-    line(tx.ZNumber + Digits(static_cast<std::uint32_t>(header.ZCounter) + 1u, 6));
-    for (int i = 0; i < rtTotalCount; ++i) line(tx.TotalLabels[i] + Money(Totals[i], 2, 20, true));
-    line(" ");
-    text += Blocks;
+    text.reserve(headSize + Used);
+    text.append(head, headSize);
+    text.append(Blocks.get(), Used);
     return text;
 }
 
@@ -377,13 +595,21 @@ std::string ReportFileName(const TShiftRecord& header, bool final, std::uint8_t 
     const plat::TDateParts p = DateParts(header.LastDocTime);
     const auto day = static_cast<unsigned>(p.Day);
     const auto month = static_cast<unsigned>(p.Month);
-    std::string name;
-    if (final)
-        name = "T" + Digits(sequence, 2) + Digits(month, 2) + Digits(day, 2);
-    else
-        name = "X" + Digits(static_cast<unsigned>(((p.Year % 100) + 100) % 100), 2) + Digits(month, 2) +
-               Digits(day, 2);
-    return name + std::to_string(header.DeskNumber) + "." + Digits32(header.ShiftNumber, 3);
+    char name[64];
+    TCursor out{name};
+    if (final) {
+        out.Put('T');
+        out.Digits<2>(sequence);
+    } else {
+        out.Put('X');
+        out.Digits<2>(static_cast<unsigned>(((p.Year % 100) + 100) % 100));
+    }
+    out.Digits<2>(month);
+    out.Digits<2>(day);
+    out.Signed(header.DeskNumber);
+    out.Put('.');
+    out.Digits32<3>(header.ShiftNumber);
+    return std::string(name, out.P);
 }
 
 bool BuildShiftReport(TSessionManager& shiftFile, const TReportMessages& messages, std::string& text) {

@@ -166,17 +166,33 @@ bool TSessionManager::OpenExisting() {
     return true;
 }
 
-void TSessionManager::CloseFile() { FFile.Close(); }
+void TSessionManager::CloseFile() {
+    FWindowLength = 0;
+    FFile.Close();
+}
 
 bool TSessionManager::ReadAt(std::int64_t offset, void* buffer, std::int64_t count) {
     if (FFileName.empty()) return false;
     if (!FFile.IsOpen() && !OpenExisting()) return false;
     if (offset < 0 || count < 0 || offset > FFileSize - count) return false;
-    return FFile.ReadAt(offset, buffer, count) == count;
+    if (count > kReadAheadSize) return FFile.ReadAt(offset, buffer, count) == count;
+    // Small reads come from a window read ahead in one call, so that a walk
+    // costs one read per window instead of two per document.
+    if (offset < FWindowAt || offset + count > FWindowAt + FWindowLength) {
+        FWindowLength = 0;
+        if (!FWindow) FWindow = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAheadSize);
+        const std::int64_t got = FFile.ReadAt(offset, FWindow.get(), std::min(kReadAheadSize, FFileSize - offset));
+        if (got < count) return false;
+        FWindowAt = offset;
+        FWindowLength = got;
+    }
+    std::memcpy(buffer, FWindow.get() + (offset - FWindowAt), static_cast<std::size_t>(count));
+    return true;
 }
 
 bool TSessionManager::WriteAt(std::int64_t offset, const void* buffer, std::int64_t count) {
     if (FFileName.empty() || FReadOnly) return false;
+    FWindowLength = 0;
     if (!FFile.IsOpen() && !OpenExisting()) return false;
     if (offset < 0 || count < 0 || offset > FFileSize - count) return false;
     return WriteDurable(offset, buffer, count);
@@ -184,6 +200,7 @@ bool TSessionManager::WriteAt(std::int64_t offset, const void* buffer, std::int6
 
 bool TSessionManager::Append(const void* buffer, std::int64_t count) {
     if (FFileName.empty() || FReadOnly || count < 0) return false;
+    FWindowLength = 0;
     if (!FFile.IsOpen() && !OpenExisting()) return false;
     const std::int64_t before = FFileSize;
     if (WriteDurable(before, buffer, count)) {
@@ -201,6 +218,7 @@ bool TSessionManager::WriteDurable(std::int64_t offset, const void* buffer, std:
 }
 
 bool TSessionManager::CutFile(std::int64_t size) {
+    FWindowLength = 0;
     bool ok = FFile.IsOpen() && FFile.Truncate(size) && FFile.Flush();
     FFileSize = size;
     return ok;
@@ -483,6 +501,7 @@ void TSessionManager::CatchUpHeader(bool writeBack) {
 
 bool TSessionManager::EnumUsers(const TWalkCallback& callback) {
     if (FFileName.empty()) return false;
+    FWindowLength = 0;  // every walk reads the file as it is now
     std::int64_t pos = kShiftRecordSize;
     while (true) {
         if (pos == FFileSize) return true;

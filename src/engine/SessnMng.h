@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -276,6 +277,11 @@ protected:
     std::int64_t FFileSize = 0;
     std::int64_t FSizeLimit = -1;  // a view sees no more than this
     bool FReadOnly = false;
+    // Read-ahead of small reads; emptied by every write, by closing and at the start of a walk.
+    static constexpr std::int64_t kReadAheadSize = 256 * 1024;
+    std::unique_ptr<std::uint8_t[]> FWindow;
+    std::int64_t FWindowAt = 0;
+    std::int64_t FWindowLength = 0;
 
 private:
     bool OpenCommon(const std::string& path, TShiftFileAccess access, std::int64_t sizeLimit,

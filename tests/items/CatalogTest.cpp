@@ -77,6 +77,12 @@ TEST_F(ItemsTest, WeighedCodeSetsQuantityAndFindsGoods) {
     // A code without a weight leaves the quantity alone.
     EXPECT_FALSE(items->FindItem("4600000000017", At(12, 0, 0)));
     EXPECT_EQ(quantities.size(), 3u);
+    // A label that weighs 0 hands over the weight 0; letters where the weight
+    // stands make no weighed code, so nothing is found and nothing weighed.
+    ASSERT_TRUE(items->FindItem("2900421000007", At(12, 0, 0)));
+    EXPECT_EQ(items->FoundName, "Сыр весовой");
+    EXPECT_FALSE(items->FindItem("2990421ABCDEF", At(12, 0, 0)));
+    EXPECT_EQ(quantities, (std::vector<std::int64_t>{12500, 2000, 12500, 0}));
 }
 
 struct TTimeCase {
@@ -167,6 +173,46 @@ TEST_F(ItemsTest, ShortAndMalformedLinesStayInsideTheirLine) {
     ASSERT_TRUE(items->FindItem("46000005", At(12, 0, 0)));
     EXPECT_EQ(items->FoundName, "Last");
     EXPECT_EQ(items->FoundPrice, 50000);
+}
+
+// A catalogue of several megabytes, read in more than one piece: lines of
+// every form (tails, short lines, LF-only ends, duplicated codes, lines that
+// cross any boundary the reading may use) keep their keys, names and prices.
+TEST_F(ItemsTest, LargeCatalogueKeepsEveryLine) {
+    constexpr int kLines = 40000;
+    std::string lines;
+    std::vector<std::string> names(kLines);
+    for (int i = 0; i < kLines; ++i) {
+        const std::string code = std::to_string(4600000000000LL + i);
+        names[i] = "Goods " + std::to_string(i);
+        switch (i % 7) {
+            case 0: lines += CatLine(code, names[i], std::to_string(i % 900) + ".25", "$08:00:00$20:00:00$1.50"); break;
+            case 1: lines += CatLine(code, names[i], std::to_string(i) + ".00", "", "\n"); break;
+            case 2: lines += "000001" + code + "Short\r\n"; names[i] = "Short"; break;
+            case 3: lines += CatLine(code, names[i], "7.00", std::string(static_cast<std::size_t>(i % 300), 'x')); break;
+            default: lines += CatLine(code, names[i], std::to_string(i) + ".50"); break;
+        }
+        if (i % 1000 == 999) lines += CatLine(code, "Duplicate", "99.00");  // the first line of a code wins
+    }
+    lines += "000001" "4699999999999" "Last";  // no CR LF after the last line
+    auto items = MakeWith(lines);
+    ASSERT_GT(lines.size(), 3u << 20);
+    EXPECT_EQ(items->LineCount(), static_cast<std::size_t>(kLines + kLines / 1000 + 1));
+    for (int i = 0; i < kLines; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(items->FindItem(std::to_string(4600000000000LL + i), At(12, 0, 0)));
+        EXPECT_EQ(items->FoundKey, Key(13, 4600000000000LL + i));
+        EXPECT_EQ(items->FoundName, names[i]);
+        const TMoney price = i % 7 == 0   ? 15000
+                             : i % 7 == 1 ? static_cast<TMoney>(i) * 10000
+                             : i % 7 == 2 ? 0
+                             : i % 7 == 3 ? 70000
+                                          : static_cast<TMoney>(i) * 10000 + 5000;
+        EXPECT_EQ(items->FoundPrice, price);
+    }
+    ASSERT_TRUE(items->FindItem("4699999999999", At(12, 0, 0)));
+    EXPECT_EQ(items->FoundName, "Last");
+    EXPECT_FALSE(items->FindItem("4600000040000", At(12, 0, 0)));
 }
 
 TEST_F(ItemsTest, EmptyFileLoadsWithNoGoods) {

@@ -3,6 +3,7 @@
 // message list and the interim report read through its own view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <map>
 
@@ -267,6 +268,136 @@ TEST_F(ReportTest, SmallShiftGoldenText) {
     EXPECT_EQ(ReadText(CopyPath("X2512097.001")), text);
     EXPECT_TRUE(Messages.empty());
     EXPECT_TRUE(View.Notes.empty());
+}
+
+namespace {
+
+// The archive without a flush after every write: the same bytes, written fast
+// enough for a shift of thousands of documents.
+class TQuickHistory : public THistoryManager {
+public:
+    using THistoryManager::THistoryManager;
+
+protected:
+    bool WriteDurable(std::int64_t offset, const void* buffer, std::int64_t count) override {
+        return FFile.WriteAt(offset, buffer, count);
+    }
+};
+
+// FNV-1a of the report's bytes.
+std::uint64_t Digest(const std::string& text) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+}  // namespace
+
+// A large shift written through the archive's writers, with every kind of
+// block and field the report has: sale receipts with storno and zero lines,
+// client blocks with and without a percent, manual discounts, every payment
+// means (and one without a line), card texts with and without "=", change,
+// unconfirmed documents, returns, cash in and out, users with long and
+// negative numbers and names, money past its column widths and values that
+// round at the last printed decimal. The report's bytes are pinned: any
+// change of the formatting shows here.
+TEST_F(ReportTest, LargeShiftGoldenDigest) {
+    TQuickHistory q(Dir.Path);
+    ASSERT_TRUE(q.NewShift(7, MakeStatus(41, 1200, 56, Rub(1000))));
+    const TUserRecord users[] = {Senior(), Cashier(),
+                                 MakeUser(ulCashier, Cp(Repeat("Щ", 40)), "1", 1234567),
+                                 MakeUser(ulCashier, "Anna", "2", 0)};
+    std::uint64_t seed = 12345;
+    auto next = [&seed](std::uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::int64_t>((seed >> 33) % n);
+    };
+    const char* const cards[] = {"4276123456789012=2512101", "5469000011112222", "=", ""};
+    const char* const names[] = {"ООО Ромашка", "", "Клиент с длинным именем для отчета ABC", "Z"};
+    int documents = 0;
+    for (int block = 0; block < 8; ++block) {
+        ASSERT_TRUE(q.OpenUser(users[block % 4]));
+        for (int d = 0; d < 250; ++d, ++documents) {
+            const TDateTime time = 46000.0 + next(400) + next(86400) / 86400.0 + next(1000) / 86400000.0;
+            const std::int64_t kind = next(20);
+            TShiftRecord dst;
+            if (kind == 0) {
+                TCashRecord c = Cash(next(3) == 0 ? Rub(10) * next(100000000) : next(100000000), time);
+                c.Registered = next(4) != 0;
+                ASSERT_TRUE(next(2) ? q.WriteCashIn(dst, c) : q.WriteCashOut(dst, c));
+                continue;
+            }
+            std::vector<TSaleLine> lines;
+            const int count = 1 + static_cast<int>(next(6));
+            for (int i = 0; i < count; ++i) {
+                const std::int64_t digits = 1 + next(13);
+                std::int64_t number = 1;
+                for (std::int64_t k = 1; k < digits; ++k) number = number * 10 + next(10);
+                const std::int64_t key = next(30) == 0 ? -(65 + next(26)) : number + digits * kFactor;
+                TMoney qty = next(8) == 0 ? -Rub(1) * (1 + next(3)) : next(10) == 0 ? 0 : 1 + next(50000000);
+                TSaleLine l = MakeLine(key, "x", qty, 1 + next(100000000));
+                l.Sum = next(50) == 0 ? Rub(100000000) + next(1000) : next(200000000) - 1000000;
+                l.NetSum = l.Sum - next(5000);
+                lines.push_back(l);
+            }
+            std::vector<TPaymentLine> payments;
+            const int paid = static_cast<int>(next(4));
+            for (int i = 0; i < paid; ++i) {
+                const TPaymentMeans means = static_cast<TPaymentMeans>(1 + next(9));
+                TPaymentLine p = MakePayment(means, next(20) == 0 ? -next(100000) : next(300000000),
+                                             means == pmCard ? cards[next(4)] : "");
+                if (next(2)) std::memcpy(p.DocNumber, "12345678901", 1 + next(11));
+                payments.push_back(p);
+            }
+            const TMoney total = 1 + next(900000000);
+            TClientBlock client =
+                MakeClient(std::string(static_cast<std::size_t>(next(44)), static_cast<char>('0' + next(10))),
+                           Cp(names[next(4)]), next(3) == 0 ? 0 : next(1000001));
+            const bool withClient = next(3) == 0;
+            if (kind <= 3) {
+                TReturnDocumentData r;
+                r.Kind = kind == 1 ? smAnnulReceipt : smReturn;
+                r.RefDesk = static_cast<std::int32_t>(next(13));
+                r.RefShift = static_cast<std::int32_t>(next(2000));
+                r.RefReceipt = static_cast<std::int32_t>(next(100000));
+                r.FirstSendTime = time;
+                r.Reconciled = next(5) != 0;
+                r.Total = total;
+                r.Lines = lines;
+                r.Refunds = payments;
+                r.Client = withClient ? &client : nullptr;
+                r.ManualDiscount = next(3) == 0 ? next(1000001) : 0;
+                r.DiscountUserName = Cp("Старший");
+                r.DiscountUserNumber = static_cast<std::int32_t>(next(1000)) - 10;
+                ASSERT_TRUE(q.WriteReturnDocument(dst, r)) << documents;
+            } else {
+                TReceiptPartData p;
+                p.ReceiptNumber = 1;
+                p.Total = total;
+                p.Change = next(3) == 0 ? next(100000) : 0;
+                p.Lines = lines;
+                p.Payments = payments;
+                p.Client = withClient ? &client : nullptr;
+                p.ManualDiscount = next(4) == 0 ? next(1000001) : 0;
+                p.DiscountUserName = Cp(next(2) ? "Сидоров" : "Иванова-Петрова Анна");
+                p.DiscountUserNumber = static_cast<std::int32_t>(next(100000)) - 50;
+                p.Reserved4 = static_cast<std::int32_t>(next(1000000));
+                p.StartTime = time;
+                p.Completed = next(6) != 0;
+                p.EmployeeCode = next(2) ? kEmployee : "77001234";
+                ASSERT_TRUE(q.WriteReceiptPart(dst, p)) << documents;
+            }
+        }
+    }
+
+    std::string text;
+    ASSERT_TRUE(BuildShiftReport(q, Collect(), text));
+    EXPECT_TRUE(Messages.empty());
+    ASSERT_TRUE(WriteShiftReport(q, {}, false));
+    EXPECT_EQ(ReadText(ReportPath(ReportFileName(q.Header, false, 0))), text);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11826);
+    EXPECT_EQ(text.size(), 558578u);
+    EXPECT_EQ(Digest(text), 11876611642359874521ull);
 }
 
 TEST_F(ReportTest, CashInOnlyGivesItsLineAndPlusAndNoTotals) {
