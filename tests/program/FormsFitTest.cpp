@@ -33,6 +33,7 @@
 #include "RetAnnFU8.h"
 #include "RoundedPanel.h"
 #include "ScrCfg.h"
+#include "Screen.h"
 #include "ScreenQt.h"
 #include "ScreenView.h"
 #include "ServiceLib.h"
@@ -441,6 +442,13 @@ TEST_P(FormsFit, EveryFormShowsItsTextsWhole) {
         }
     }
     admin->hide();
+
+    // The box of a catalogue load (one size for both).
+    TProgressBox box;
+    box.Open(QStringLiteral("Загрузка каталога клиентов..."), 100);
+    box.Step(40);
+    Check(&box, QStringLiteral("ProgressBox"));
+    box.hide();
 }
 
 // The longest notes of the system, on a screen of the form set's width.
