@@ -351,8 +351,10 @@ TEST_P(FormsFit, EveryFormShowsItsTextsWhole) {
     FillSections();
     TCashierForm800* sale = forms.Cashier();
     sale->resize(client);
-    sale->Panel8->setText(QString::fromStdString(FormatHeaderLine(7, 12345, "Иванова Мария Петровна")));
     sale->show();
+    // The header as an employee's card leaves it.
+    sale->SetControlText("Panel8", FormatHeaderLine(7, 12345, "Иванова Мария Петровна") +
+                                       " | сотрудник : Петров-Водкин Кузьма Сергеевич");
     SelectedSection = kNoSection;
     sale->ShowSections(ScreenSections, 0);
     sale->SelectSection(ScreenSections, 0);
