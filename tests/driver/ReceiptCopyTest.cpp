@@ -171,7 +171,8 @@ TEST_P(ReprintAfterFailedRefresh, EachAnswerLeadsToItsEnd) {
         EXPECT_EQ((std::vector<std::string>{"PAY 8 2000", "SALE 1350"}), Reg.Journal);
     EXPECT_EQ(c.Resets, static_cast<int>(std::count(Reg.Commands.begin(), Reg.Commands.end(), "e")));
     EXPECT_EQ(c.Reprinted, Drv.ReprintDone);
-    EXPECT_TRUE(Drv.StatusFresh);
+    // The refresh failed: the next status request asks the registrar again.
+    EXPECT_FALSE(Drv.StatusFresh);
     EXPECT_TRUE(Drv.ReceiptCopy->Items.empty());
     EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType);
     // The workstation's reconciliation that follows: a re-printed receipt
