@@ -132,6 +132,21 @@ std::size_t DecimalDigits(std::uint64_t value) {
     return guess + 1 - (value < kPowers[guess] ? 1 : 0);
 }
 
+// Writes the `n` = DecimalDigits(value) digits of `value` at `at` and answers
+// their end. Values of 32 bits are converted as such, larger ones in two
+// 32-bit halves (the low one of eight digits with its leading zeros), which
+// is the quicker conversion.
+char* PutDigits(char* at, std::uint64_t value, std::size_t n) {
+    constexpr std::uint64_t kLow = 100000000;  // eight digits
+    if (value <= 0xFFFFFFFFull) return std::to_chars(at, at + n, static_cast<std::uint32_t>(value)).ptr;
+    const auto high = static_cast<std::uint32_t>(value / kLow);
+    const auto low = static_cast<std::uint32_t>(value % kLow);
+    char* mid = std::to_chars(at, at + (n - 8), high).ptr;
+    std::memset(mid, '0', 8);
+    const std::size_t lowDigits = DecimalDigits(low);
+    return std::to_chars(mid + (8 - lowDigits), mid + 8, low).ptr;
+}
+
 // A writer into a buffer with room for what is written.
 struct TCursor {
     char* P;
@@ -169,7 +184,7 @@ struct TCursor {
             std::memset(P, '0', 32);
             P += Min - n;
         }
-        P = std::to_chars(P, P + n, value).ptr;
+        P = PutDigits(P, value, n);
     }
     template <std::size_t Min>
     void Digits32(std::int32_t value) {
@@ -216,7 +231,7 @@ struct TCursor {
         if (!leftAlign) Blanks(pad);
         if (minus) Put('-');
         std::memset(P, '0', 8);
-        char* end = std::to_chars(P + (digits - n), P + digits, mag).ptr;
+        char* end = PutDigits(P + (digits - n), mag, n);
         // The point goes before the last Decimals digits.
         for (int i = 0; i < Decimals; ++i) end[-i] = end[-i - 1];
         end[-Decimals] = '.';
