@@ -272,9 +272,10 @@ plat::TDateParts DateParts(TDateTime dt) {
 void PutDateAndTime(TCursor& out, TDateTime dt) {
     const plat::TDateParts p = DateParts(dt);
     auto three = [&out](int a, int b, int c, char separator) {
-        const std::uint64_t v = (100u + static_cast<unsigned>(a)) * 1000000ull +
+        // Every part is below 100 (a calendar date and a time of day).
+        const std::uint32_t v = (100u + static_cast<unsigned>(a)) * 1000000u +
                                 (100u + static_cast<unsigned>(b)) * 1000u + (100u + static_cast<unsigned>(c));
-        char buf[16];
+        char buf[16] = {};
         std::to_chars(buf, buf + sizeof buf, v);
         const char text[8] = {buf[1], buf[2], separator, buf[4], buf[5], separator, buf[7], buf[8]};
         std::memcpy(out.P, text, 8);
