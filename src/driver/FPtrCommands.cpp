@@ -302,6 +302,7 @@ bool TFPtrCommands::FPtrCheck() {
     Link.SetFPtrState(lsReady, 0);
     Link.FPtrSendFrame("e");
     bool ok = Link.FPtrQueryStatus(false);
+    if (ok && !Info().DocumentOpen) FPtrNoDocumentOpen();
     if (ok && Info().DocumentOpen) {
         Link.ShowError(feDocumentOpen, dsOk);
         ok = FPtrCancelDocument();

@@ -74,6 +74,9 @@ public:
 
     // Cancels an unfinished document; the documents layer provides it.
     virtual bool FPtrCancelDocument() = 0;
+    // The registrar's status was read and shows no open document: the
+    // documents layer lets go of a document the registrar has ended.
+    virtual void FPtrNoDocumentOpen() {}
 
     // Set when a value did not fit its command field (nothing was sent); the
     // dispatcher clears it before each device command.

@@ -274,10 +274,15 @@ bool TZeltaDriver::SaleLine(const TSaleLine& line) {
     const bool printPrice = CurrentSettings.Options & foPrintPrice;
     const TMoney amount = (printPrice || !Docs.NewFirmware) ? Abs(line.NetSum) : Abs(line.Sum);
     if (!doc.AddItem(line)) CopyFailed(doc);
+    if (newDoc && (SalesTotalStale || Docs.EndedByRegistrar) && Docs.FPtrRefreshInfo(true)) {
+        SalesTotalStale = false;
+        Docs.EndedByRegistrar = false;
+    }
     if (newDoc && !Docs.FPtrOpenDocument(fdSale)) return false;
 
     std::string text = BuildLineText(line, true, Docs.NewFirmware, CurrentSettings.Options);
     bool ok = Docs.FPtrSendItem(text, line.Quantity > 0, amount, kMoneyScale);
+    if (!ok && Link.LinesSent == 0) AbandonBegunDocument();
     if (ok && Abs(line.Sum) != Abs(line.NetSum) && Docs.NewFirmware &&
         (CurrentSettings.Options & foDetailedDiscount) && !printPrice) {
         double percent = line.Sum != 0
@@ -336,7 +341,11 @@ bool TZeltaDriver::VerifyReceipt() {
     } else {
         const TMoney total = doc.Total;
         ++ReprintDepth;
-        result = ReplayReceipt(dcAnnulLine) && ReplayReceipt(dcSaleLine);
+        result = ReplayReceipt(dcAnnulLine);
+        // A failed refresh left no sales total to check the receipt registered
+        // again against: read it once more now that the annulment went through.
+        if (result && !refreshed) Docs.FPtrRefreshInfo(true);
+        result = result && ReplayReceipt(dcSaleLine);
         --ReprintDepth;
         // What the registrar's sales total grew by beyond this receipt's own
         // total (the receipt registered twice, once before and once after the
@@ -346,7 +355,10 @@ bool TZeltaDriver::VerifyReceipt() {
     }
     doc.Clear();
     Docs.CurrentDocType = fdNone;
-    StatusFresh = result;
+    // Fresh only when the registrar's state was read: a failed refresh left
+    // the record cleared, and the next status fill must ask the registrar.
+    StatusFresh = result && refreshed;
+    SalesTotalStale = !refreshed;
     return result;
 }
 
@@ -357,18 +369,42 @@ bool TZeltaDriver::AnnulLine(const TSaleLine& line) {
         std::string text = BuildLineText(line, false, Docs.NewFirmware, CurrentSettings.Options);
         // The sign travels in the storno letter; the digit field holds the magnitude.
         ok = Docs.FPtrSendItem(text, line.Quantity > 0, Abs(line.NetSum), kMoneyScale);
+        if (!ok && Link.LinesSent == 0) AbandonBegunDocument();
     }
     PaymentSinceLine = false;
     return ok;
 }
 
+// The first line of a document failed, so the workstation holds no document
+// open; one the registrar began with that line all the same (its answer was
+// lost) is cancelled, so that no later line joins it. The line's own failure
+// stays the one reported.
+void TZeltaDriver::AbandonBegunDocument() {
+    const TFPtrLinkState state = Link.Info.State;
+    const std::uint16_t code = Link.Info.ErrorCode;
+    const std::string message = Link.Info.Message;
+    if (Link.FPtrQueryStatus(true) && Link.Info.DocumentOpen) Docs.FPtrCancelDocument();
+    Link.SetFPtrState(state, code, message);
+}
+
 bool TZeltaDriver::PrintText(const char* const* texts, std::size_t count) {
     bool ok = Docs.FPtrOpenDocument(fdText);
+    bool begun = false;  // a line was accepted: the registrar holds the text open
     for (std::size_t i = 0; i < count; ++i) {
         // A nil entry is an empty line; a text is read up to its zero, at most 35 bytes.
         std::string line = texts[i] ? std::string(texts[i], BoundedLength(texts[i], 35)) : std::string();
         line.resize(35, ' ');
-        if (ok) ok = Docs.FPtrSendText(line, i + 1 == count);
+        if (!ok) continue;
+        const bool last = i + 1 == count;
+        ok = Docs.FPtrSendText(line, last);
+        // The closing line's answer failed: the registrar's status tells
+        // whether it took it (the text it held open is no longer open).
+        if (!ok && last && begun && Link.FPtrQueryStatus(true) && !Link.Info.DocumentOpen) {
+            Link.SetFPtrState(lsReady, feNone);
+            Docs.CurrentDocType = fdNone;
+            ok = true;
+        }
+        begun = begun || ok;
     }
     return ok;
 }
@@ -413,6 +449,15 @@ bool TZeltaDriver::ReplayReceipt(int code) {
 
 bool TZeltaDriver::FillRegistrarState(TRegistrarStatus& status) {
     bool ok = StatusFresh ? true : Docs.FPtrRefreshInfo(false);
+    // The registrar's own word on the open document: one it has ended (a
+    // payment that closed the receipt although its answer was lost) is no
+    // longer under way here either.
+    if (ok && !StatusFresh && !Link.Info.DocumentOpen) Docs.FPtrNoDocumentOpen();
+    if (!StatusFresh) {
+        // A refresh that failed left the record cleared.
+        SalesTotalStale = !ok;
+        Docs.EndedByRegistrar = false;
+    }
     try {
         const TFPtrInfo& info = Link.Info;
         status.DiffMask = 0;

@@ -58,6 +58,10 @@ public:
     bool PaymentSinceLine = false;  // a payment came after the last annulment line
     bool StatusFresh = false;       // the registrar state was read when the last receipt completed
     bool ReprintDone = false;       // a re-print ran since the last status fill
+    // The registrar's sales total held in the link record is not its current
+    // one (a refresh failed, or a document ended unseen): it is read again
+    // before the next receipt, whose check compares against it.
+    bool SalesTotalStale = false;
     TPosCommandCallback StoredHostCallback = nullptr;  // stored, never called
     TKeyboardCallback KeyboardCallback = nullptr;
     IFPtrSetupDialog* SetupDialog = nullptr;  // the settings dialogs; none = setup refused
@@ -86,6 +90,7 @@ private:
     bool PrintText(const char* const* texts, std::size_t count);
     bool CashDocument(TFPtrDocType kind, const TCashRecord& record);
     bool VerifyReceipt();
+    void AbandonBegunDocument();
     TFDoc& Copy();
     void CopyFailed(const TFDoc& doc);
     bool ReleaseReceiptCopy();

@@ -5,6 +5,7 @@ bool TFPtrDocs::FPtrOpenDocument(TFPtrDocType kind) {
     Link.PaymentsSent = 0;
     ErrorShownInDocument = false;
     SkipLogin = false;
+    DocumentTouched = false;
     Link.Clock().SleepMs(kOpenPauseMs);
     bool ok = Link.FPtrQueryStatus(false);
     if (ok) {
@@ -24,6 +25,16 @@ bool TFPtrDocs::FPtrCancelDocument() {
     }
     if (ok) CurrentDocType = fdNone;
     return ok;
+}
+
+void TFPtrDocs::FPtrNoDocumentOpen() {
+    if (CurrentDocType == fdNone || !DocumentTouched) return;
+    CurrentDocType = fdNone;
+    Link.LinesSent = 0;
+    Link.PaymentsSent = 0;
+    SkipLogin = false;
+    DocumentTouched = false;
+    EndedByRegistrar = true;
 }
 
 bool TFPtrDocs::FPtrCloseDocument() {
@@ -61,6 +72,7 @@ bool TFPtrDocs::FPtrSendItem(std::string_view text, bool positive, TMoney amount
         return false;
     }
     std::string command = letter + sum + qty + "01" + FPtrToDeviceText(text, 40);
+    DocumentTouched = true;
     bool ok = FPtrSendCommand(command, !positive || SkipLogin);
     if (ok) ++Link.LinesSent;
     SkipLogin = ok;
@@ -84,6 +96,7 @@ bool TFPtrDocs::FPtrSendPayment(std::uint8_t means, std::string_view, std::strin
         RefuseNumber("Сумма оплаты не помещается в команду ФР");
         return false;
     }
+    DocumentTouched = true;
     bool ok = FPtrSendCommand(prefix + sum, SkipLogin);
     if (ok) ++Link.PaymentsSent;
     SkipLogin = ok;
@@ -99,6 +112,7 @@ bool TFPtrDocs::FPtrSendDiscount(std::string_view text, TMoney amount) {
         RefuseNumber("Сумма скидки не помещается в команду ФР");
         return false;
     }
+    DocumentTouched = true;
     bool ok = FPtrSendCommand((amount > 0 ? "q-" : "q ") + sum + device, SkipLogin);
     if (ok) ++Link.LinesSent;
     return ok;

@@ -28,6 +28,14 @@ public:
     // True while the last goods line or payment was accepted: the next one
     // goes without the login frame.
     bool SkipLogin = false;
+    // A line, discount or payment of the document under way went to the
+    // registrar (accepted or not): from then on the registrar may have begun
+    // it, and may also have ended it (the payment that covers a receipt
+    // closes it even when its answer is lost).
+    bool DocumentTouched = false;
+    // Set when the registrar was found to have ended a document that was
+    // under way here: its totals moved without the driver reading them.
+    bool EndedByRegistrar = false;
 
     bool FPtrOpenDocument(TFPtrDocType kind);
     // Cancels the registrar's open document with "7". When the registrar
@@ -35,6 +43,10 @@ public:
     // left open and the failure reported, so that a receipt the workstation
     // cancelled is never closed as registered.
     bool FPtrCancelDocument() override;
+    // The registrar has no open document: a document it began is over, so
+    // the kind under way and its counts go back to none. A document begun
+    // here that nothing was sent in yet (a return before its refund) stays.
+    void FPtrNoDocumentOpen() override;
     bool FPtrCloseDocument();
     // Goods line: amount in kopecks (8 digits), quantity in thousandths (8 digits).
     bool FPtrSendItem(std::string_view text, bool positive, TMoney amount, TMoney quantity);

@@ -124,7 +124,9 @@ std::uint16_t FPtrStatusError(std::uint32_t status, std::uint16_t previous) {
 TFPtrCommandKind FPtrCommandKind(std::string_view command) {
     if (command.empty())
         return ckPlain;
-    if (command == "18" || command == "81" || command == "t" || command == "7" || command == "f80000000000")
+    // The last text line ("81" and its text) ends the text document as well.
+    if (command == "18" || command.substr(0, 2) == "81" || command == "t" || command == "7" ||
+        command == "f80000000000")
         return ckCloseDoc;
     if (command == "zz")
         return ckCloseShift;
@@ -202,6 +204,18 @@ void TFPtrLink::FPtrClosePort(TFPtrLinkState state, std::uint16_t code) {
     if (Port.IsOpen())
         Port.Close();
     SetFPtrState(state, code, {});
+}
+
+void TFPtrLink::DiscardWaitingBytes() {
+    if (!Port.IsOpen())
+        return;
+    for (std::size_t n = 0; n < kDrainMaxBytes; ++n) {
+        std::uint8_t b = 0;
+        if (Port.Read(&b, 1, 0) != 1)
+            return;
+        if (Trace)
+            TraceLine("<< " + Printable(&b, 1) + " (spam)");
+    }
 }
 
 bool TFPtrLink::FPtrDrainPort() {
@@ -513,6 +527,10 @@ bool TFPtrLink::FPtrSendFrame(std::string_view command, int attempt) {
             // Until the registrar confirms it, the command counts as not executed.
             SetFPtrState(lsError, feCommandFailed, message);
             Clk.SleepMs((att + 1) * 50);
+            // Whatever waits on the line now came before this command (an
+            // answer behind line noise, a late reply): it answers nothing sent
+            // from here on.
+            DiscardWaitingBytes();
             if (!FPtrWrite(bytes, frame.size()))
                 break;
             std::uint8_t reply = 0;

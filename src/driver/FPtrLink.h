@@ -134,6 +134,8 @@ public:
     bool FPtrOpenPort();
     void FPtrClosePort(TFPtrLinkState state, std::uint16_t code);
     bool FPtrDrainPort();
+    // Reads away, without waiting, the bytes already on the line.
+    void DiscardWaitingBytes();
     bool FPtrCheckReady();
     bool FPtrWrite(const std::uint8_t* data, std::size_t count);
     bool FPtrSendAck();

@@ -1,5 +1,6 @@
 #include "FPtrSetup.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Cp1251.h"
@@ -91,6 +92,29 @@ TFPtrCfgValues LoadCfgValues(const TFPtrSettings& block, const std::vector<std::
     return v;
 }
 
+namespace {
+// The characters of the header rows that the code page of the printer's
+// texts has no form for, each once, in the order they first appear,
+// separated by blanks.
+std::string UnprintableHeaderChars(const TFPtrCfgValues& values) {
+    std::vector<std::string> found;
+    for (const TFPtrHeaderRow& row : values.Rows) {
+        const std::string_view text = row.Text;
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t n = 1;
+            while (i + n < text.size() && IsContinuation(text[i + n])) ++n;
+            const std::string ch(text.substr(i, n));
+            i += n;
+            if (ch == "?" || plat::Utf8ToCp1251(ch) != "?") continue;
+            if (std::find(found.begin(), found.end(), ch) == found.end()) found.push_back(ch);
+        }
+    }
+    std::string list;
+    for (const std::string& ch : found) list += (list.empty() ? "" : " ") + ch;
+    return list;
+}
+}  // namespace
+
 std::string ValidateSettings(const TFPtrCfgValues& values) {
     if (values.PortIndex < 0) return "Выберите п/порт";
     if (CharCount(values.Password) != static_cast<std::size_t>(kPasswordLength)) {
@@ -100,6 +124,9 @@ std::string ValidateSettings(const TFPtrCfgValues& values) {
     }
     if (values.Desk.empty()) return "Укажите номер кассы";
     if (DeskOf(values.Desk) == 0) return "Нумерация касс начинается с единицы";
+    // Stored, such a character would print as '?'.
+    if (const std::string chars = UnprintableHeaderChars(values); !chars.empty())
+        return "Эти символы клише не могут быть напечатаны: " + chars;
     return {};
 }
 

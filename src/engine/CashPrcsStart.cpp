@@ -43,11 +43,15 @@ bool LoadConfigRecord(std::int32_t key, std::uint8_t type, const std::uint8_t* b
         return false;
     case 2: {
         const std::string path = DevicePath(body, length);
-        TDevice* dev = PosDevices ? PosDevices->AddDevice(path) : nullptr;
+        bool duplicate = false;
+        TDevice* dev = PosDevices ? PosDevices->AddDevice(path, nullptr, &duplicate) : nullptr;
         if (!dev) {
+            ShowError("Устройство не проинсталировано: " + plat::Cp1251ToUtf8(path));
+            // A second record of a driver that is loaded already is skipped:
+            // the loaded one carries the commands.
+            if (duplicate) return false;
             // Remembered so that the bus does not answer for the missing driver.
             if (PosDevices) PosDevices->MarkMissingDevice(path);
-            ShowError("Устройство не проинсталировано: " + plat::Cp1251ToUtf8(path));
             return true;
         }
         const std::int64_t stored = static_cast<std::int64_t>(length) - kDevicePathSize;

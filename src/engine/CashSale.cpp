@@ -38,6 +38,7 @@ const char* const kNoGoodsText = "Нет данных по товару!\r\n к�
 const char* const kLineFailedText =
     "Ошибка при регистрации покупки !\r\nТекущий чек будет отменен.\r\nСмена заблокирована.";
 const char* const kNoEmployeeText = "Сотрудник не найден !\r\nкод : ";
+const char* const kQuantityTooSmallText = "Количество слишком мало - ввод игнорируется!";
 const char* const kAuthQuestion = "Требуется авторизация\r\nстаршего кассира !\r\nАвторизоваться ?";
 const char* const kNoDiscountRightText = "Этому пользователю скидка.наценка не разрешена.";
 
@@ -135,6 +136,14 @@ bool SellByCode(const char* code, std::int32_t length) {
         return true;
     }
     if (IsUnsellableGoodsName(name)) {
+        SetPosState(psReceiptOpen);
+        CommandDone = true;
+        return true;
+    }
+    // A weighed label that weighs nothing sells nothing: a line of quantity 0
+    // would reach the registrar as a storno line.
+    if (PosSaleLine.Quantity <= 0) {
+        ShowInfo(kQuantityTooSmallText);
         SetPosState(psReceiptOpen);
         CommandDone = true;
         return true;

@@ -35,7 +35,8 @@ TDeviceManager::~TDeviceManager() {
     while (!List.empty()) List.pop_back();  // last to first: each closes and unloads
 }
 
-TDevice* TDeviceManager::AddDevice(const std::string& path, std::string* error) {
+TDevice* TDeviceManager::AddDevice(const std::string& path, std::string* error, bool* duplicate) {
+    if (duplicate) *duplicate = false;
     auto dev = std::make_unique<TDevice>(path, ProgramFolder);
     if (!dev->Loaded()) {
         if (error) *error = dev->LoadError();
@@ -48,6 +49,7 @@ TDevice* TDeviceManager::AddDevice(const std::string& path, std::string* error) 
         int c = CompareNoCase((*pos)->Description(), desc);
         if (c == 0) {
             if (error) *error = "a device with this description is installed already";
+            if (duplicate) *duplicate = true;
             return nullptr;
         }
         if (c > 0) break;

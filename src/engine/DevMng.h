@@ -17,8 +17,9 @@ public:
 
     // Loads a driver and lists it under its description; nullptr when it did
     // not load as a driver or its description is listed already (letter case
-    // ignored). *error (when given) says why.
-    TDevice* AddDevice(const std::string& path, std::string* error = nullptr);
+    // ignored). *error (when given) says why; *duplicate (when given) tells
+    // the second case from the first.
+    TDevice* AddDevice(const std::string& path, std::string* error = nullptr, bool* duplicate = nullptr);
     // Closes and removes every device stored under `key` (0: not stored).
     void RemoveDevices(std::int32_t key);
     void OpenAll();

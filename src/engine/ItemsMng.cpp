@@ -26,6 +26,22 @@ constexpr int kProgressStep = 100;
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool IsWeightLetter(char m) { return m == 'Q' || m == 'q'; }
+
+// Whether the template reads a weight from the code.
+bool CarriesWeight(const TBarcodeTemplate& tmpl) {
+    return std::any_of(tmpl.Mask.begin(), tmpl.Mask.end(), IsWeightLetter);
+}
+
+// A code is weighed only when its weight positions hold digits: letters there
+// would make up a weight, so such a code is not taken by a weighed template.
+bool WeightIsDigits(const TBarcodeTemplate& tmpl, std::string_view code) {
+    const std::size_t n = std::min(code.size(), tmpl.Mask.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (IsWeightLetter(tmpl.Mask[i]) && !IsDigit(code[i])) return false;
+    return true;
+}
+
 // The two stamps of a catalogue name, in the order that makes one catalogue newer:
 // the 8 characters after "X", then the 6 after "_". Names are checked by the masks.
 std::string_view Stamps(const std::string& name) {
@@ -458,11 +474,11 @@ std::int64_t TItemsManager::DecodeBarcode(const TBarcodeTemplate& tmpl, std::str
         }
     }
     FoundMaxDiscount = tmpl.MaxDiscount;
-    // Only a code that carries a weight sets the line's quantity; any other
-    // code leaves the quantity the sale has already chosen.
-    if (quantity > 0) {
-        quantity = DivRoundEven(quantity, divisor);
-        if (quantity > 0 && QuantityCallback) QuantityCallback(false, quantity);
+    // A weighed code sets the line's quantity to its weight, a weight of 0
+    // included; any other code leaves the quantity the sale has already chosen.
+    if (CarriesWeight(tmpl)) {
+        if (quantity > 0) quantity = DivRoundEven(quantity, divisor);
+        if (QuantityCallback) QuantityCallback(false, quantity);
     }
     if (number > 0) return number + digits * kCodeLengthFactor;
     return number;
@@ -470,7 +486,7 @@ std::int64_t TItemsManager::DecodeBarcode(const TBarcodeTemplate& tmpl, std::str
 
 std::int64_t TItemsManager::BarcodeToKey(std::string_view code) {
     for (const TBarcodeTemplate& t : BarcodeTemplates)
-        if (MatchBarcodeTemplate(t, code)) return DecodeBarcode(t, code);
+        if (MatchBarcodeTemplate(t, code) && WeightIsDigits(t, code)) return DecodeBarcode(t, code);
     return 0;
 }
 

@@ -10,7 +10,7 @@ const std::uint32_t PosStateMasks[kPosStateCount] = {
     0x00000000,  // 4
     0x80000207,  // psItemEntry: 0, 1, 2, 9, 31
     0x00000000,  // 6
-    0x00000000,  // psItemPending: nothing
+    0x80000000,  // psItemPending: 31 (drops the looked-up line)
     0x00000000,  // 8
     0x00000000,  // 9
     0x80000101,  // psPayMeans: 0, 8, 31

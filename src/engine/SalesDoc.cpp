@@ -1,5 +1,6 @@
 #include "SalesDoc.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "BaseCalc.h"
@@ -423,8 +424,15 @@ bool CloseReceiptPart(TReceiptPart* part) {
         ShowStatus("Ошибка сверки итогов смены!");
     } else {
         if (PosShift.Totals[0] == expected) {
-            // The archive numbers the receipt with the registrar's document counter.
-            if (PosHistory) PosHistory->Header.DocCounter = PosShift.DocCounter - 1;
+            // The archive numbers the receipt with the registrar's document
+            // counter and fiscal number, but never at or below a number the
+            // file holds already (a registrar that left a document uncounted):
+            // numbers only rise.
+            if (PosHistory) {
+                TShiftRecord& h = PosHistory->Header;
+                h.DocCounter = std::max(h.DocCounter, PosShift.DocCounter - 1);
+                h.LastFiscalNumber = std::max(h.LastFiscalNumber, PosShift.LastFiscalNumber - 1);
+            }
         } else {
             StoreSoldAndAnnulled(*part);
         }

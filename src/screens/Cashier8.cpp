@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +21,7 @@
 #include "CashPrcs.h"
 #include "CashSale.h"
 #include "Cp1251.h"
+#include "FormFont.h"
 #include "ItemsMng.h"
 #include "LongCheck.h"
 #include "POSSet.h"
@@ -83,12 +86,8 @@ QString RecordText(const char* text, std::size_t size) {
     return QString::fromStdString(plat::Cp1251ToUtf8(std::string(text, strnlen(text, size))));
 }
 
-QFont UiFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+// The form's own face.
+QFont UiFont(int pixels, bool bold) { return FormFont(QStringLiteral("MS Sans Serif"), pixels, bold); }
 
 void SetBackground(QWidget& w, const QColor& color) {
     QPalette pal = w.palette();
@@ -116,13 +115,62 @@ QFrame* NewPanel(QWidget* parent, const char* name, const QColor& color, bool be
 }
 
 // Centres a word-wrapped label of fixed width in its parent (halves rounded
-// toward zero).
+// toward zero); one taller than its parent starts at its top.
 void CentreLabel(QLabel& label, int parentWidth, int parentHeight) {
     const int w = label.width();
     int h = label.heightForWidth(w);
     if (h < 0) h = label.sizeHint().height();
     label.resize(w, h);
-    label.move(parentWidth / 2 - w / 2, parentHeight / 2 - h / 2);
+    label.move(parentWidth / 2 - w / 2, std::max(parentHeight / 2 - h / 2, 0));
+}
+
+// The smallest face a caption is made before its long words are broken.
+constexpr int kMinCaptionPixels = 8;
+
+// A caption in its wrapped label of fixed width, with every letter on screen:
+// in the design font when it fits the label's width and `height`; else in a
+// smaller size of the same face, down to kMinCaptionPixels; and a word that
+// is still too wide is broken where the width ends, wrapping on the next
+// line rather than losing its first letters to the centring.
+void FitCaption(QLabel& label, const QString& caption, const QFont& design, int height) {
+    const int width = label.width();
+    const QStringList words = caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto fits = [&](const QFont& font) {
+        const QFontMetrics fm(font);
+        for (const QString& word : words)
+            if (fm.horizontalAdvance(word) > width) return false;
+        return fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignHCenter, caption).height() <=
+               height;
+    };
+    QFont font = design;
+    if (!fits(font)) {
+        int pixels = QFontInfo(design).pixelSize();
+        font.setPixelSize(pixels);
+        while (pixels > kMinCaptionPixels && !fits(font)) font.setPixelSize(--pixels);
+    }
+    QString text = caption;
+    const QFontMetrics fm(font);
+    if (std::any_of(words.begin(), words.end(), [&](const QString& w) { return fm.horizontalAdvance(w) > width; })) {
+        // Break points inside the words that are still too wide.
+        QString broken;
+        int run = 0;
+        for (const QChar c : caption) {
+            if (c == QLatin1Char(' ')) {
+                run = 0;
+                broken += c;
+                continue;
+            }
+            run += fm.horizontalAdvance(c);
+            if (run > width) {
+                broken += QChar(0x200B);
+                run = fm.horizontalAdvance(c);
+            }
+            broken += c;
+        }
+        text = broken;
+    }
+    label.setFont(font);
+    label.setText(text);
 }
 
 // Receipt lines: the selected line with the focus in the list in the
@@ -138,9 +186,9 @@ public:
         p->save();
         p->fillRect(option.rect, inverse ? QColor(Qt::white) : highlight);
         p->setPen(inverse ? highlight : QColor(Qt::white));
-        p->setFont(option.font);
-        p->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    index.data(Qt::DisplayRole).toString());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        p->setFont(ReceiptLineFont(option.font, text, option.rect.width()));
+        p->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         p->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -151,6 +199,12 @@ public:
 }  // namespace
 
 // ---- receipt list -----------------------------------------------------------
+
+QFont ReceiptLineFont(const QFont& listFont, const QString& text, int width) {
+    // The header's rule of dashes runs across the list and is cut by it.
+    const bool rule = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'-'; });
+    return rule ? listFont : FontFitting(listFont, text, width);
+}
 
 TReceiptListBox::TReceiptListBox(QWidget* parent) : QListWidget(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -341,7 +395,7 @@ void TCashierForm800::FormCreate() {
     Panel2 = NewPanel(Panel1, "Panel2", palette().color(QPalette::Button), true);
     ListBox1 = new TReceiptListBox(Panel2);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setFont(UiFont(FGeometry.ListFontHeight, true));
+    ListBox1->setFont(FormFont(QStringLiteral("Arial"), FGeometry.ListFontHeight, true));
     {
         QPalette pal = ListBox1->palette();
         pal.setColor(QPalette::Base, QApplication::palette().color(QPalette::Active, QPalette::Highlight));
@@ -360,6 +414,9 @@ void TCashierForm800::FormCreate() {
     LayoutPanels();
     CreateScreenControls();
     CreateControlPanel();
+    // The goods grid lies above the receipt's panel where the two meet (the
+    // small form's figures overlap them): no goods column is hidden.
+    Panel5->raise();
     pnlControls->raise();
 }
 
@@ -396,9 +453,7 @@ void TCashierForm800::CreateSectionTab(QWidget* parent, int i) {
     tab->OnClick = [this](TSectionTab* sender) { SectionClick(sender); };
     tab->hide();
     auto* label = new QLabel(tab);
-    QFont f = font();
-    f.setBold(true);
-    label->setFont(f);
+    label->setFont(TabCaptionFont());
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // A touch on the caption is a touch on its tab.
@@ -422,10 +477,7 @@ void TCashierForm800::CreateGoodsButton(QWidget* parent, int c, int r) {
 
 void TCashierForm800::CreateButtonLabel(TRoundedPanel* button, int c, int r) {
     auto* label = new QLabel(button);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSize(FGeometry.GoodsFontPoints);
-    f.setBold(true);
-    label->setFont(f);
+    label->setFont(GoodsCaptionFont());
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // The caption takes its button's press and release: a touch on the text
@@ -448,7 +500,7 @@ void TCashierForm800::CreateControlPanel() {
         if (def.Caption) {
             b->SetCaption(QString::fromUtf8(def.Caption));
         } else {
-            b->setFont(UiFont(32, true));
+            b->setFont(FormFont(QStringLiteral("Wingdings"), 32, true));
             b->SetCaption(PageToggleCaption(0xE0));
         }
         b->setGeometry(left, FGeometry.ButtonTop, FGeometry.ButtonSize.width(), FGeometry.ButtonSize.height());
@@ -489,6 +541,16 @@ TRoundedPanel* TCashierForm800::ControlButton(const char* name) const {
 const TScreenButton* TCashierForm800::GoodsRecord(int c, int r) const {
     const auto& rec = FGoodsRecords[r][c];
     return rec ? &*rec : nullptr;
+}
+
+QFont TCashierForm800::TabCaptionFont() const {
+    QFont f = font();
+    f.setBold(true);
+    return f;
+}
+
+QFont TCashierForm800::GoodsCaptionFont() const {
+    return FormFontPoints(QStringLiteral("MS Sans Serif"), FGeometry.GoodsFontPoints, true);
 }
 
 bool TCashierForm800::FindGoodsButton(const TRoundedPanel* button, int& c, int& r) const {
@@ -550,7 +612,7 @@ void TCashierForm800::ShowSections(const TScreenSections& pages, int first) {
             tab->hide();
             continue;
         }
-        label->setText(RecordText(page->Caption, sizeof page->Caption));
+        FitCaption(*label, RecordText(page->Caption, sizeof page->Caption), TabCaptionFont(), tab->height());
         CentreLabel(*label, tab->width(), tab->height());
         SetTextColor(*label, FromColorRef(page->FontColor));
         tab->SetColor(FromColorRef(page->PanelColor));
@@ -586,7 +648,7 @@ void TCashierForm800::SelectSection(const TScreenSections& pages, int index) {
             // cannot leave it pointing at a freed record.
             FGoodsRecords[r][c] = *b;
             button->SetColor(FromColorRef(b->Color));
-            label->setText(RecordText(b->Caption, sizeof b->Caption));
+            FitCaption(*label, RecordText(b->Caption, sizeof b->Caption), GoodsCaptionFont(), button->height());
             SetLabelFontColor(*label, FromColorRef(b->FontColor));
             CentreLabel(*label, button->width(), button->height());
             button->show();
@@ -685,7 +747,9 @@ void TCashierForm800::btnCountClick() { SaleInputView().ShowNumInput(nikQuantity
 
 void TCashierForm800::btnEnterPayClick() {
     if (!IsCheckValidForPay()) return;
-    SendPosCommand(pcPay, nullptr, 0);
+    // A refused payment leaves a state where the typed sum would be taken for
+    // something else (a senior cashier's password): nothing follows it.
+    if (!SendPosCommand(pcPay, nullptr, 0)) return;
     if (!PosEmployeeCardRead)
         SaleInputView().ShowNumInput(nikSum, true);
     else

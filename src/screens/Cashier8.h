@@ -35,6 +35,11 @@ constexpr std::int32_t kNoSection = 0x7FFFFFFF;
 
 constexpr int kSectionTabs = 9;
 
+// The font a receipt line is drawn in: the list's own when the line fits the
+// list's width, else the same face made small enough for every character (the
+// header's rule of dashes alone is cut by the list, as it is meant to run across).
+QFont ReceiptLineFont(const QFont& listFont, const QString& text, int width);
+
 // The receipt list: fixed rows of 20 pixels, drawn by the form.
 class TReceiptListBox : public QListWidget {
 public:
@@ -220,6 +225,9 @@ private:
     void VoucherOrDinner(std::uint32_t command);
     // The goods button of a press (grid position), or false.
     bool FindGoodsButton(const TRoundedPanel* button, int& c, int& r) const;
+    // The design fonts of the captions of the tabs and of the goods buttons.
+    QFont TabCaptionFont() const;
+    QFont GoodsCaptionFont() const;
 
     const TCashierGeometry& FGeometry;
     std::unique_ptr<TListBoxTextList> FReceiptList;

@@ -51,7 +51,8 @@ const TSeniorGeometry SeniorGeometry640 = {
         {"btnCancelCheck", "Отм. чек", {530, 52, 89, 25}},
     }},
     /*PanelLabels*/ {{
-        {"Label21", "Просмотр:", {486, 184}, 13, false},
+        // Over the browse labels, inside the panel (see the larger form).
+        {"Label21", "Просмотр:", {426, 82}, 13, false},
         {"Label22", "касса", {426, 104}, 13, false},
         {"Label23", "", {470, 103}, 13, true},
         {"Label24", "смена", {530, 104}, 13, false},

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "CashPrcs.h"
+#include "FormFont.h"
 #include "POSStat.h"
 #include "RetAnnFU8.h"
 #include "RetCheck.h"
@@ -80,7 +81,9 @@ const TSeniorGeometry SeniorGeometry800 = {
         {"btnCancelCheck", "Отменить чек", {652, 76, 130, 33}},
     }},
     /*PanelLabels*/ {{
-        {"Label21", "Просмотр:", {608, 224}, 16, false},
+        // Below the panel's bottom in the design's figures, where nobody saw
+        // it: placed over the browse labels it heads.
+        {"Label21", "Просмотр:", {520, 112}, 16, false},
         {"Label22", "касса", {520, 136}, 16, false},
         {"Label23", "", {576, 134}, 16, true},
         {"Label24", "смена", {648, 136}, 16, false},
@@ -98,20 +101,9 @@ constexpr int kGridColumnWidth = 32;
 const QColor kActiveCaption(0, 0, 128);
 const QColor kInactiveCaption(128, 128, 128);
 
-QFont MonoFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans Mono"));
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+QFont MonoFont(int pixels, bool bold) { return FormFont(QStringLiteral("Courier New"), pixels, bold); }
 
-QFont SansFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+QFont SansFont(int pixels, bool bold) { return FormFont(QStringLiteral("MS Sans Serif"), pixels, bold); }
 
 QLabel* MakeLabel(QWidget* parent, const TSeniorLabelDef& def) {
     auto* label = new QLabel(QString::fromUtf8(def.Caption), parent);
@@ -483,6 +475,10 @@ void TMainCashierForm800::CashOperation(std::uint32_t command) {
     // taken for a goods code or a refund.
     if (!SendPosCommand(command, nullptr, 0)) return;
     SaleInputView().ShowNumInput(nikSum, true);
+    // An amount the engine refused (its note has been shown) leaves it waiting
+    // for another with no keypad open: the operation is dropped, which brings
+    // the menu back.
+    if (PosState == psCashAmount) SendPosCommand(pcEscape, nullptr, 0);
 }
 
 void TMainCashierForm800::btnImportClick() { CashOperation(pcCashIn); }

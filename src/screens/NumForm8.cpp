@@ -12,6 +12,7 @@
 
 #include "CashPrcs.h"
 #include "Cmds.h"
+#include "FormFont.h"
 #include "Locale.h"
 #include "RoundedPanel.h"
 #include "ServiceLib.h"
@@ -84,13 +85,10 @@ namespace {
 const QColor kKeyColour(212, 208, 200);
 // The display's text colour.
 const QColor kLime(0, 255, 0);
+// Pixels kept free beside the display's text.
+constexpr int kDisplayPadding = 2;
 
-QFont KeypadFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+QFont KeypadFont(int pixels, bool bold) { return FormFont(QStringLiteral("MS Sans Serif"), pixels, bold); }
 
 void SetColours(QWidget& w, const QColor& back, const QColor& text) {
     QPalette pal = w.palette();
@@ -126,7 +124,7 @@ TNumInputForm800::TNumInputForm800(const TNumInputGeometry& geometry, QWidget* p
     stxtHiddenData->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     stxtHiddenData->setFrameStyle(QFrame::Box | QFrame::Plain);
     stxtHiddenData->setLineWidth(1);
-    stxtHiddenData->setFont(KeypadFont(FGeometry.DisplayFontHeight, false));
+    stxtHiddenData->setFont(FormFont(QStringLiteral("Arial"), FGeometry.DisplayFontHeight));
     SetColours(*stxtHiddenData, Qt::black, kLime);
     stxtHiddenData->setText(QStringLiteral("8888888888888"));
 
@@ -147,7 +145,7 @@ void TNumInputForm800::FormCreate() {
         key->Tag = def.Tag;
         key->setGeometry(def.Bounds);
         key->setFrameShape(QFrame::NoFrame);
-        key->setFont(KeypadFont(def.FontHeight, true));
+        key->setFont(FormFont(QString::fromLatin1(def.Symbol ? "Wingdings" : "Arial"), def.FontHeight, true));
         key->SetCaption(QString::fromUtf8(def.Caption));
         key->SetColor(kKeyColour);
         key->SetFontColor(Qt::black);
@@ -229,10 +227,13 @@ void TNumInputForm800::AnyDigitButtonClick(TRoundedPanel* key) {
 }
 
 void TNumInputForm800::ShowTypedText() {
-    if (Hidden)
-        stxtHiddenData->setText(QString(static_cast<int>(TypedText.size()), QLatin1Char('*')));
-    else
-        stxtHiddenData->setText(QString::fromLatin1(TypedText.data(), static_cast<int>(TypedText.size())));
+    const QString text = Hidden ? QString(static_cast<int>(TypedText.size()), QLatin1Char('*'))
+                                : QString::fromLatin1(TypedText.data(), static_cast<int>(TypedText.size()));
+    // Every character it holds is shown: a text too wide for the display in
+    // the display's size is shown in a smaller one.
+    stxtHiddenData->setFont(FontFitting(FormFont(QStringLiteral("Arial"), FGeometry.DisplayFontHeight), text,
+                                        stxtHiddenData->contentsRect().width() - kDisplayPadding));
+    stxtHiddenData->setText(text);
 }
 
 void TNumInputForm800::btnEnterClick() { done(QDialog::Accepted); }

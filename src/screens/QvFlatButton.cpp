@@ -21,8 +21,12 @@ TQvFlatButton::TQvFlatButton(QWidget* parent)
       FFocusRectColor(BtnFaceColor()) {
     connect(this, &QPushButton::clicked, this, &TQvFlatButton::Clicked);
     // The active button changes whenever the focus moves inside the window.
-    if (qApp) connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { UpdateActiveState(); });
+    if (qApp)
+        FFocusWatch =
+            connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { UpdateActiveState(); });
 }
+
+TQvFlatButton::~TQvFlatButton() { disconnect(FFocusWatch); }
 
 void TQvFlatButton::SetColor(const QColor& c) {
     if (c == FColor) return;

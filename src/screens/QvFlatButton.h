@@ -24,6 +24,9 @@ class TQvFlatButton : public QPushButton {
 public:
     // Colours and shape at their defaults; no border until BorderWidth is set.
     explicit TQvFlatButton(QWidget* parent = nullptr);
+    // Stops following the focus first: the base classes move the focus away
+    // while they are torn down, when this button is no longer whole.
+    ~TQvFlatButton() override;
 
     QColor Color() const { return FColor; }
     void SetColor(const QColor& c);
@@ -75,4 +78,5 @@ private:
     int FBorderWidth = 0;
     int FModalResult = mrNone;
     bool FIsActiveButton = false;
+    QMetaObject::Connection FFocusWatch;
 };

@@ -7,6 +7,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
@@ -14,6 +17,8 @@
 #include <QStyledItemDelegate>
 
 #include "CashSale.h"
+#include "FormFont.h"
+#include "MCashier8.h"
 #include "RetAnnFU6.h"
 #include "ServiceLib.h"
 #include "ShowNote.h"
@@ -48,13 +53,7 @@ const TRetAnnGeometry RetAnnGeometry800 = {
 };
 
 namespace {
-QFont MonoFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans Mono"));
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+QFont MonoFont(int pixels, bool bold) { return FormFont(QStringLiteral("Courier New"), pixels, bold); }
 
 QColor ColorOf(TRetLabelColor c) {
     switch (c) {
@@ -271,6 +270,18 @@ bool TRetAnnForm800::SetControlVisible(const std::string& name, bool visible) {
     if (!label) return false;
     label->setVisible(visible);
     return true;
+}
+
+void TRetAnnForm800::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    QRect over;
+    if (MainCashierForm800 && MainCashierForm800->isVisible()) over = MainCashierForm800->frameGeometry();
+    else if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) over = s->availableGeometry();
+    if (!over.isValid()) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(over.center());
+    move(frame.topLeft());
 }
 
 bool TRetAnnForm800::event(QEvent* e) {

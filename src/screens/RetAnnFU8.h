@@ -114,6 +114,10 @@ protected:
     TRetAnnForm800(const TRetAnnGeometry& geometry, QWidget* parent);
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Each showing centres the form over the senior-cashier form (over the
+    // screen when there is none), so that it never covers the form's command
+    // buttons by standing in a corner.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateComponents();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Cashier6.h"
+#include "FormFont.h"
 #include "Cashier8.h"
 #include "MCashier6.h"
 #include "MCashier8.h"
@@ -56,6 +57,9 @@ void TQtScreenForms::SetCaption(TScreenForm form, const std::string& name, const
     case sfReturn:
         if (RetAnnForm800) RetAnnForm800->SetControlText(name, text);
         return;
+    case sfStart:
+        if (StartForm800 && StartForm800->SetControlText(name, text)) return;
+        break;
     default:
         break;
     }
@@ -205,6 +209,7 @@ bool TPosProgram::Start() {
     if (FStarted) return false;
     FStarted = true;
     plat::SetGuiMarshaller(&FMarshaller);
+    QApplication::setFont(WorkstationFont());
     FForms = std::make_unique<TMainForms>(FScreenClass);
     FForms->Cashier()->Hooks.ReplayClick = [] { TThrMouseClick::Start(); };
 

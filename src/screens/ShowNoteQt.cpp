@@ -1,16 +1,21 @@
 #include "ShowNoteQt.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
 
 #include "QvFlatButton.h"
+#include "FormFont.h"
 
 namespace scr {
 
 namespace {
+
+// How much wider a note is than its text.
+constexpr int kNoteMarginWidth = 100;
 
 QStyle::StandardPixmap IconOf(TNoteKind kind) {
     switch (kind) {
@@ -48,13 +53,14 @@ TQvFlatButton* AddButton(TfRgnDialog* dialog, const char* name, const char* capt
 }  // namespace
 
 QFont NoteFont() {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSize(12);
-    f.setBold(true);
-    return f;
+    // The system's message face.
+    return FormFontPoints(QStringLiteral("MS Sans Serif"), 12, true);
 }
 
-std::unique_ptr<TfRgnDialog> CreateNoteDialog(TNoteKind kind, const std::string& text, const QFont& font) {
+std::unique_ptr<TfRgnDialog> CreateNoteDialog(TNoteKind kind, const std::string& text, const QFont& font,
+                                              int screenWidth) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screenWidth <= 0 && screen) screenWidth = screen->geometry().width();
     auto dialog = std::make_unique<TfRgnDialog>();
     dialog->setFont(font);
 
@@ -71,14 +77,25 @@ std::unique_ptr<TfRgnDialog> CreateNoteDialog(TNoteKind kind, const std::string&
     label->setFont(dialog->font());
     label->setText(NoteText(text));
     label->adjustSize();
+    if (screenWidth > 0 && label->width() + kNoteMarginWidth > screenWidth) {
+        // Too wide for the screen: the text wraps within it. Long paths may
+        // break after their separators, where a line can end without loss.
+        QString wrapped = label->text();
+        wrapped.replace(QStringLiteral("/"), QStringLiteral("/\u200B"));
+        wrapped.replace(QStringLiteral("\\"), QStringLiteral("\\\u200B"));
+        label->setText(wrapped);
+        label->setWordWrap(true);
+        const int lwWrapped = std::max(screenWidth - kNoteMarginWidth, 1);
+        label->resize(lwWrapped, label->heightForWidth(lwWrapped));
+    }
     const int lw = label->width(), lh = label->height();
 
     // Everything follows from the text's size (integer division toward zero).
-    const int w = lw + 100, h = lh + 150;
+    const int w = lw + kNoteMarginWidth, h = lh + 150;
     dialog->setFixedSize(w, h);
     label->move(w / 2 - lw / 2 + 10, h / 2 - lh / 2 - 40);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (screen) {
         const QRect s = screen->geometry();
         dialog->move(s.x() + (s.width() - w) / 2, s.y() + (s.height() - h) / 2);
     }

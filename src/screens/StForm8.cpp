@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QStyle>
 
 #include "NumForm8.h"
+#include "FormFont.h"
 #include "PosView.h"
 #include "kvar_versioninfo_lib.h"
 
@@ -30,14 +32,10 @@ const TStartGeometry StartGeometry800 = {
 
 namespace {
 constexpr int kLabel8Width = 506;
+// Room kept between a label and the picture beside it.
+constexpr int kImageGap = 4;
 
-QFont MonoFont(int pixels, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans Mono"));
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+QFont MonoFont(int pixels, bool bold) { return FormFont(QStringLiteral("Courier New"), pixels, bold); }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QPoint& pos, const QFont& font) {
     auto* label = new QLabel(text, parent);
@@ -57,10 +55,7 @@ QPixmap StartPicture(const QSize& size) {
     band.setColorAt(1, QColor(0, 120, 200));
     painter.fillRect(pixmap.rect(), band);
     painter.setPen(Qt::white);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(size.height() / 3);
-    f.setBold(true);
-    painter.setFont(f);
+    painter.setFont(FormFont(QStringLiteral("Arial"), size.height() / 3, true));
     painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("TORVANE"));
     return pixmap;
 }
@@ -103,8 +98,11 @@ TStartForm800::TStartForm800(const TStartGeometry& geometry, QWidget* parent)
 
     Label8 = MakeLabel(this, "Label8", QStringLiteral("Для продолжения работы пройдите авторизацию..."),
                        FGeometry.Label8Pos, MonoFont(FGeometry.Label8FontHeight, false));
-    Label8->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    Label8->setGeometry(FGeometry.Label8Pos.x(), FGeometry.Label8Pos.y(), kLabel8Width, Label8->height());
+    Label8->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Wider than its place in the design face's metrics too: it wraps, whole.
+    Label8->setWordWrap(true);
+    Label8->setGeometry(FGeometry.Label8Pos.x(), FGeometry.Label8Pos.y(), kLabel8Width,
+                        Label8->heightForWidth(kLabel8Width));
 
     const QFont buttonFont = MonoFont(FGeometry.ButtonFontHeight, true);
     btnAutorize = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("Авторизация"), this);
@@ -134,8 +132,34 @@ void TStartForm800::FormCreate() {
     if (qApp) qApp->installEventFilter(FMessageFilter.get());
     // The version text does not depend on the managers, so the form sets it
     // itself as soon as it exists.
-    lblVersion->setText(QString::fromStdString(GetVersionString()));
-    lblVersion->adjustSize();
+    SetControlText("lblVersion", GetVersionString());
+    FitBesideImage(*Label1);
+}
+
+void TStartForm800::FitBesideImage(QLabel& label) {
+    label.setFont(MonoFont(FGeometry.LabelFontHeight, true));
+    label.adjustSize();
+    // A label in the rows of the picture ends a few pixels before it.
+    const QRect image = Image1->geometry();
+    if (label.y() >= image.bottom() || label.y() + label.height() <= image.top() || label.x() >= image.left()) return;
+    // What counts is the ink: a closing quote's blank may reach under the picture.
+    const int ink = label.x() + label.contentsRect().left() + QFontMetrics(label.font()).tightBoundingRect(label.text()).right();
+    if (ink < image.left()) return;
+    const int room = image.left() - label.x() - kImageGap;
+    label.setFont(FontFitting(label.font(), label.text(), room));
+    label.adjustSize();
+}
+
+bool TStartForm800::SetControlText(const std::string& name, const std::string& text) {
+    QLabel* label = findChild<QLabel*>(QString::fromStdString(name));
+    if (!label || label == Image1) return false;
+    label->setText(QString::fromStdString(text));
+    if (label == Label8) {
+        label->resize(label->width(), label->heightForWidth(label->width()));
+        return true;
+    }
+    FitBesideImage(*label);
+    return true;
 }
 
 bool TStartForm800::AppMessageFilter(const QEvent& event) {

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -63,6 +64,10 @@ public:
     void btnAutorizeClick();
     void btnExitClick();
 
+    // Text of a label by name (UTF-8), the label sized to it; a label beside
+    // the picture keeps clear of it. False for a name the form does not have.
+    bool SetControlText(const std::string& name, const std::string& text);
+
 protected:
     TStartForm800(const TStartGeometry& geometry, QWidget* parent);
     // The main form closing ends the program.
@@ -70,6 +75,9 @@ protected:
 
 private:
     void FormCreate();
+    // The label's text in the labels' face, made smaller where the full size
+    // would run under the picture.
+    void FitBesideImage(QLabel& label);
 
     const TStartGeometry& FGeometry;
     std::unique_ptr<TAppMessageFilter> FMessageFilter;

@@ -17,12 +17,14 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "CfgMngr.h"
 #include "Cp1251.h"
+#include "FormFont.h"
 #include "DateTime.h"
 #include "DevMng.h"
 #include "Files.h"
@@ -141,6 +143,7 @@ const char* const kNoUserName = "Не задано имя пользовател
 const char* const kNoUserPass = "Не задан пароль пользователя !";
 const char* const kNoInputSource = "Не задан ни один источник ввода пароля !";
 const char* const kNoUserClass = "Не задан класс пользователя !";
+const char* const kLimitOrderNote = "Минимальное значение больше максимального !\r\n";
 const char* const kPassTakenHead = "Пользователь с паролем: ";
 const char* const kPassTakenTail = "\r\nуже зарегистрирован в системе !";
 constexpr char kPasswordMaskChar = '*';
@@ -213,9 +216,7 @@ TSysAdminForm800::TSysAdminForm800(const TSysAdminGeometry& geometry, QWidget* p
     : QDialog(parent), FGeometry(geometry), FProgramFolder(plat::ProgramFolder()) {
     setObjectName(QStringLiteral("SysAdminForm800"));
     setWindowTitle(QStringLiteral("Администратор системы"));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(FGeometry.FontHeight);
-    setFont(f);
+    setFont(FormFont(QStringLiteral("MS Sans Serif"), FGeometry.FontHeight));
     resize(FGeometry.Client);
     CreateComponents();
     ApplyGeometry();
@@ -434,6 +435,7 @@ void TSysAdminForm800::ShowSysAdminForm() {
     FillUserList();
     SaveRequested = false;
     FClosing = false;
+    FActivated = false;
     setWindowState(windowState() | Qt::WindowMaximized);
     FormActivate();
     exec();
@@ -499,7 +501,36 @@ void TSysAdminForm800::ReadSettingsControls(TPosSettings& s, const TPosSettings&
     }
 }
 
-void TSysAdminForm800::FormActivate() { Modified = false; }
+// Only the activation that follows the opening clears the flag (the loading of
+// the controls is no change); getting the focus back from a note or another
+// window keeps every change made before it.
+void TSysAdminForm800::FormActivate() {
+    if (FActivated) return;
+    FActivated = true;
+    Modified = false;
+}
+
+bool TSysAdminForm800::CheckLimitOrder() {
+    TPosSettings s = PosSettings;
+    ReadSettingsControls(s, PosSettings);
+    for (int i = 0; i < 8; i += 2) {
+        const bool reversed = kLimits[i].Money ? *LimitMoney(s, i) > *LimitMoney(s, i + 1)
+                                               : *LimitDouble(s, i) > *LimitDouble(s, i + 1);
+        if (!reversed) continue;
+        // The caption without its trailing blanks and colon.
+        QString name = QString::fromUtf8(kLimits[i].Caption);
+        while (!name.isEmpty() && (name.back() == QLatin1Char(':') || name.back().isSpace())) name.chop(1);
+        ShowInfo(std::string(kLimitOrderNote) + name.toStdString());
+        PageControl1->setCurrentWidget(TabSheet3);
+        PageControl2->setCurrentWidget(TabSheet2);
+        activateWindow();
+        FCheckingLimit = true;
+        FLimitEdits[i]->setFocus();
+        FCheckingLimit = false;
+        return false;
+    }
+    return true;
+}
 
 void TSysAdminForm800::rbtnCancelGrantedClick() { Modified = true; }
 
@@ -536,6 +567,8 @@ bool TSysAdminForm800::edtMinInputQuantityExit(QLineEdit* edit) {
 
 bool TSysAdminForm800::FormClose() {
     SaveRequested = Modified ? AskYesNo(kSaveQuestion) : false;
+    // A minimum above its maximum is not stored: the form stays open on it.
+    if (SaveRequested && !CheckLimitOrder()) return false;
     if (SaveRequested && sedCashCode->value() != DeskAtOpen) {
         if (!AskYesNo(kDeskQuestion)) {
             activateWindow();
@@ -683,14 +716,45 @@ void TSysAdminForm800::Button13Click() {
 
 // ---------------------------------------------------------------- users page
 
+namespace {
+// Each line of the users list knows its user: a configured one by its place in
+// "POS.dat", a users-file one by its whole record. Lines of the same name are
+// thus told apart.
+constexpr int kLineFromText = Qt::UserRole;
+constexpr int kLineRecord = Qt::UserRole + 1;
+
+void AddUserLine(QListWidget& list, const TUserRecord& u, bool fromText) {
+    auto* item = new QListWidgetItem(FieldText(u.Name, sizeof u.Name));
+    item->setData(kLineFromText, fromText);
+    item->setData(kLineRecord, QByteArray(reinterpret_cast<const char*>(&u), sizeof u));
+    list.addItem(item);  // the list owns it
+}
+
+// The manager's user of a line; nullptr when it is no longer there.
+const TUserRecord* UserOfLine(TUserManager& users, const QListWidgetItem& item) {
+    const QByteArray bytes = item.data(kLineRecord).toByteArray();
+    if (bytes.size() != static_cast<int>(sizeof(TUserRecord))) return nullptr;
+    TUserRecord line{};
+    std::memcpy(&line, bytes.constData(), sizeof line);
+    if (item.data(kLineFromText).toBool()) {
+        for (const auto& u : users.TextUsers())
+            if (std::memcmp(u.get(), &line, sizeof line) == 0) return u.get();
+        return nullptr;
+    }
+    for (const auto& u : users.ConfigUsers())
+        if (line.ConfigOffset != 0 && u->ConfigOffset == line.ConfigOffset) return u.get();
+    return nullptr;
+}
+}  // namespace
+
 void TSysAdminForm800::FillUserList() {
     FLoadingUsers = true;
     lbxUsers->clear();
     if (PosUsers) {
-        PosUsers->ForEachUser([this](TUserRecord& u) {
-            lbxUsers->addItem(FieldText(u.Name, sizeof u.Name));
-            return false;
-        });
+        // The configured users, then the users-file users, as the manager visits them.
+        auto lock = PosUsers->LockLists();
+        for (const auto& u : PosUsers->ConfigUsers()) AddUserLine(*lbxUsers, *u, false);
+        for (const auto& u : PosUsers->TextUsers()) AddUserLine(*lbxUsers, *u, true);
     }
     FLoadingUsers = false;
 }
@@ -761,7 +825,8 @@ void TSysAdminForm800::lbxUsersClick() {
     const int row = SelectedUserLine();
     if (row < 0) return;
     if (PosUsers) {
-        const std::string name = plat::Utf8ToCp1251(lbxUsers->item(row)->text().toStdString());
+        const QListWidgetItem& item = *lbxUsers->item(row);
+        const std::string name = plat::Utf8ToCp1251(item.text().toStdString());
         auto lock = PosUsers->LockLists();
         auto find = [&](TUserManager::TUserList& list) -> const TUserRecord* {
             for (const auto& u : list) {
@@ -769,8 +834,14 @@ void TSysAdminForm800::lbxUsersClick() {
             }
             return nullptr;
         };
-        const TUserRecord* found = find(PosUsers->ConfigUsers());
-        bool fromText = false;
+        // The line's own user; when the users file was read again meanwhile,
+        // the first user of that name.
+        const TUserRecord* found = UserOfLine(*PosUsers, item);
+        bool fromText = found && item.data(kLineFromText).toBool();
+        if (!found) {
+            found = find(PosUsers->ConfigUsers());
+            fromText = false;
+        }
         if (!found) {
             found = find(PosUsers->TextUsers());
             fromText = found != nullptr;
@@ -845,7 +916,9 @@ bool TSysAdminForm800::CheckUserForm() {
     const std::string name = plat::Utf8ToCp1251(edtUserName->text().toStdString());
     if (!IsNotBlank(name)) return fail(kNoUserName);
     const std::string pass = plat::Utf8ToCp1251(edtUserPass->text().toStdString());
-    if (!IsNotBlank(pass) || !IsInteger(pass)) return fail(kNoUserPass);
+    // The keypad types digits only: a sign makes a code nobody can type.
+    const bool digits = std::all_of(pass.begin(), pass.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!IsNotBlank(pass) || !IsInteger(pass) || !digits) return fail(kNoUserPass);
     if (!cbKeyBoard->isChecked() && !cbScanCode->isChecked() && !cbMCard->isChecked()) return fail(kNoInputSource);
     if (!rbSysAdmin->isChecked() && !rbMCass->isChecked() && !rbCass->isChecked()) return fail(kNoUserClass);
     return true;
@@ -853,14 +926,11 @@ bool TSysAdminForm800::CheckUserForm() {
 
 const TUserRecord* TSysAdminForm800::UserBeingChanged() const {
     if (!EditingExisting || !PosUsers) return nullptr;
-    if (!FSelectedFromText) {
-        for (const auto& u : PosUsers->ConfigUsers()) {
-            if (FSelectedOriginal.ConfigOffset != 0 && u->ConfigOffset == FSelectedOriginal.ConfigOffset) return u.get();
-        }
-        return nullptr;
-    }
-    for (const auto& u : PosUsers->TextUsers()) {
-        if (std::memcmp(u.get(), &FSelectedOriginal, sizeof FSelectedOriginal) == 0) return u.get();
+    // A changed users-file user becomes a configured copy beside its entry,
+    // which keeps its login code: the copy needs one of its own.
+    if (FSelectedFromText) return nullptr;
+    for (const auto& u : PosUsers->ConfigUsers()) {
+        if (FSelectedOriginal.ConfigOffset != 0 && u->ConfigOffset == FSelectedOriginal.ConfigOffset) return u.get();
     }
     return nullptr;
 }
@@ -893,7 +963,7 @@ void TSysAdminForm800::btnApplyUserClick() {
         if (copy) {
             if (PosConfig->AddUserRecord(*copy) != 0) {
                 FLoadingUsers = true;
-                lbxUsers->addItem(FieldText(copy->Name, sizeof copy->Name));
+                AddUserLine(*lbxUsers, *copy, false);
                 lbxUsers->setCurrentRow(lbxUsers->count() - 1);
                 FLoadingUsers = false;
             } else {

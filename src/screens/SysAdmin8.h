@@ -193,6 +193,8 @@ private:
     void SetBrowseButtons();
     void SetEditButtons();
     void SetShiftButtons(bool loaded);
+    // False, after a note naming it, when a minimum limit is above its maximum.
+    bool CheckLimitOrder();
     int SelectedDevice() const;
     int SelectedUserLine() const;
     // The manager's record of the user being changed, for the uniqueness check.
@@ -207,6 +209,7 @@ private:
     bool FLoadingUsers = false;
     bool FCheckingLimit = false;
     bool FClosing = false;
+    bool FActivated = false;
     // The selected user as it was when selected: a configured user by its
     // key, a users-file user by its record.
     bool FSelectedFromText = false;

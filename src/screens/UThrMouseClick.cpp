@@ -29,6 +29,16 @@ std::recursive_mutex gHookLock;
 std::unique_ptr<TMouseHookFilter> gHook;
 // The last left press that came to a window was let through.
 bool gLastPressPassed = false;
+// The window of the press let through last, and a number for that press.
+QPointer<QWindow> gPressWindow;
+unsigned gPressSerial = 0;
+// The press let through last lost its window to a modal one (a note opened
+// under the finger). Qt keeps a blocked window's mouse events from every
+// filter, so that release is never seen there; should it come after all,
+// once the window is free again, it is stale.
+bool gPressOrphaned = false;
+// While InjectClickAtCursor delivers its release: the number of its press.
+unsigned gInjectedReleaseOf = 0;
 
 bool DroppedButton(Qt::MouseButton button) { return button == Qt::RightButton || button == Qt::MiddleButton; }
 
@@ -67,6 +77,16 @@ void DeliverLoneRelease(QWindow* window, const QMouseEvent& release) {
 bool MouseHookProc(QObject* watched, QEvent* event) {
     if (!watched || !event || !watched->isWindowType()) return false;
     const QEvent::Type type = event->type();
+    if (type == QEvent::WindowBlocked) {
+        // The pending press's release will not reach this hook: the next
+        // press is a touch of its own and must not be taken for a second one.
+        std::lock_guard<std::recursive_mutex> lock(gHookLock);
+        if (MousePressPending && gPressWindow == watched) {
+            MousePressPending = false;
+            gPressOrphaned = true;
+        }
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return false;  // moves, non-client events, the wheel
     const auto& mouse = static_cast<const QMouseEvent&>(*event);
@@ -90,7 +110,17 @@ bool MouseHookProc(QObject* watched, QEvent* event) {
         gLastPressPassed = !MousePressPending;
         if (MousePressPending) return true;
         MousePressPending = true;
+        gPressWindow = static_cast<QWindow*>(watched);
+        ++gPressSerial;
+        gPressOrphaned = false;
         return false;
+    }
+    // An injected release whose own press is no longer the pending one (its
+    // handler ran a note that took touches of its own) belongs to nothing.
+    if (gInjectedReleaseOf != 0 && (!MousePressPending || gInjectedReleaseOf != gPressSerial)) return true;
+    if (!MousePressPending && gPressOrphaned) {
+        gPressOrphaned = false;
+        return true;  // the release of a press whose window was blocked
     }
     if (!MousePressPending) {
         DeliverLoneRelease(static_cast<QWindow*>(watched), mouse);
@@ -218,6 +248,11 @@ int TThrMouseClick::Running() {
     return gRunning;
 }
 
+unsigned MouseHookPressSerial() {
+    std::lock_guard<std::recursive_mutex> lock(gHookLock);
+    return MousePressPending ? gPressSerial : 0;
+}
+
 void InjectClickAtCursor() {
     const QPoint global = QCursor::pos();
     QPointer<QWindow> window = QGuiApplication::topLevelAt(global);
@@ -228,9 +263,33 @@ void InjectClickAtCursor() {
     const QPointF local = window->mapFromGlobal(global);
     QMouseEvent press(QEvent::MouseButtonPress, local, local, QPointF(global), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &press);
+    // The press's number is taken at once: its handler may run a note whose
+    // own touches replace it before the press returns.
+    unsigned pressed = 0;
+    {
+        struct TWatch : QObject {
+            unsigned* Serial;
+            explicit TWatch(unsigned* serial) : Serial(serial) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::MouseButtonPress && *Serial == 0) *Serial = MouseHookPressSerial();
+                return false;
+            }
+        } watch(&pressed);
+        // Sees the press after the hook (installed later, filters run first).
+        QPointer<QWindow> target = window;
+        target->installEventFilter(&watch);
+        QCoreApplication::sendEvent(window, &press);
+        if (target) target->removeEventFilter(&watch);
+    }
     if (!window) return;
     QMouseEvent release(QEvent::MouseButtonRelease, local, local, QPointF(global), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
+    {
+        std::lock_guard<std::recursive_mutex> lock(gHookLock);
+        // A press the hook did not let through has no release to deliver.
+        gInjectedReleaseOf = pressed != 0 ? pressed : ~0u;
+    }
     QCoreApplication::sendEvent(window, &release);
+    std::lock_guard<std::recursive_mutex> lock(gHookLock);
+    gInjectedReleaseOf = 0;
 }

@@ -63,4 +63,8 @@ private:
 
 // A left press and release at the cursor's position, sent to the window under
 // it as the platform's input would be (so they pass the hook). GUI thread.
+// The release goes only with its own press: when the press's handler ran a
+// note that took touches of its own, the late release is stale and dropped.
 void InjectClickAtCursor();
+// The number of the pending press the hook let through; 0 when none is pending.
+unsigned MouseHookPressSerial();

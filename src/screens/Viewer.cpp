@@ -8,7 +8,8 @@
 IGrid* TSeniorViewerSurface::Grid() { return MainCashierForm800 ? &MainCashierForm800->Grid() : nullptr; }
 
 void TSeniorViewerSurface::SetLabelText(const std::string& name, const std::string& text) {
-    if (QLabel* l = MainCashierForm800 ? MainCashierForm800->Label(name) : nullptr) l->setText(QString::fromStdString(text));
+    // Through the form, which sizes the label to its new text.
+    if (MainCashierForm800 && MainCashierForm800->Label(name)) MainCashierForm800->SetControlText(name, text);
 }
 
 void TSeniorViewerSurface::SetLabelVisible(const std::string& name, bool visible) {

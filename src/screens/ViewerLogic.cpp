@@ -434,7 +434,7 @@ bool OpenArchivedShift(std::int32_t desk, std::int32_t shift) {
     };
     const std::string first = name(shift == PosShift.ShiftNumber ? ".cur" : ".dat");
     std::vector<std::string> tried;
-    for (const std::string& path : {first, name(".cur"), name(".bad")}) {
+    for (const std::string& path : {first, name(".cur"), name(".dat"), name(".bad")}) {
         // A name already tried is not tried again: its failure was reported once.
         if (std::find(tried.begin(), tried.end(), path) != tried.end()) continue;
         tried.push_back(path);

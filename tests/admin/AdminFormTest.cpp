@@ -1,5 +1,6 @@
 // The administrator form: settings and limits in and out of "POS.dat", the
 // close questions, the devices, the shift report page and both sizes.
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,15 +211,82 @@ TEST_F(AdminFixture, NewDeskNumberRenumbersTheConfiguredUsersAfterTheSecondQuest
     EXPECT_EQ(stored.UserNumber, 3 * kUsersPerDesk + 1);
 }
 
-TEST_F(AdminFixture, ChangeBeforeAnActivationCountsOnlyWithAFurtherChange) {
+// No change is dropped without a word: one made before a note (or another
+// window) took the focus still counts when the form is active again.
+TEST_F(AdminFixture, ChangeBeforeANoteStillCountsWhenTheFormIsActiveAgain) {
+    View.Answers = {true};
     RunForm([](TSysAdminForm800& f) {
         f.edtMinPrice->setText("00001.00");
         EXPECT_TRUE(f.Modified);
         f.FormActivate();  // the form got the focus back from a note
-        EXPECT_FALSE(f.Modified);
+        EXPECT_TRUE(f.Modified);
     });
-    EXPECT_TRUE(View.Notes.empty());
-    EXPECT_EQ(PosSettings.MinPrice, DefaultPosSettings().MinPrice);
+    EXPECT_EQ(Notes(nkQuestion), std::vector<std::string>{"Сохранить изменения\r\nконфигурации ?"});
+    EXPECT_EQ(PosSettings.MinPrice, 10000);
+}
+
+// "Нет" to the desk question keeps the form open with every change: the next
+// "Выход" asks again, and nothing is lost on the way.
+TEST_F(AdminFixture, DeclinedDeskNumberKeepsTheChangesForTheNextExit) {
+    View.Answers = {true, false, true, true};
+    // Each note takes the focus; the form gets it back when the note closes.
+    View.OnNote = [this](const TRecordedNote&) { Form->FormActivate(); };
+    bool stayed = false;
+    RunForm([&](TSysAdminForm800& f) {
+        f.SpinEdit2->setValue(12);
+        f.sedCashCode->setValue(3);
+        f.btnExit->click();
+        stayed = f.isVisible();
+    });
+    View.OnNote = nullptr;
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(Notes(nkQuestion).size(), 4u);
+    EXPECT_EQ(PosSettings.DeskNumber, 3);
+    EXPECT_EQ(PosSettings.MaxLines, 12);
+    EXPECT_EQ(StoredSettings().MaxLines, 12);
+}
+
+// A minimum above its maximum is never stored: saving is refused with a note
+// naming the limit, and the form stays open on it.
+TEST_F(AdminFixture, MinimumAboveItsMaximumIsRefusedWithANote) {
+    const struct {
+        const char* Min;
+        const char* Max;
+        const char* Text;
+        const char* Name;
+    } pairs[] = {
+        {"edtMinInputQuantity", "edtMaxInputQuantity", "200.000", "Мин. количество товара для ввода"},
+        {"edtMinPrice", "edtMaxPrice", "99999.99", "Мин. цена товара"},
+        {"edtMinItemSum", "edtMaxItemSum", "99999999.99", "Мин. сумма по товару"},
+        {"edtMinPaySum", "edtMaxPaySum", "99999999.99", "Мин. сумма платежа"},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.Min);
+        View.Notes.clear();
+        View.Answers = {true, true};
+        const TPosSettings before = PosSettings;
+        bool stayed = false;
+        QWidget* focus = nullptr;
+        RunForm([&](TSysAdminForm800& f) {
+            auto* min = f.findChild<QLineEdit*>(QString::fromLatin1(p.Min));
+            auto* max = f.findChild<QLineEdit*>(QString::fromLatin1(p.Max));
+            const QString maxText = max->text();
+            max->setText(QString::fromLatin1(p.Text).replace(QRegularExpression("[1-9]"), "0").replace(0, 1, "1"));
+            min->setText(QString::fromLatin1(p.Text));
+            f.btnExit->click();
+            stayed = f.isVisible();
+            focus = f.focusWidget();
+            EXPECT_EQ(focus, min);
+            max->setText(maxText);
+            min->setText(max->text());  // equal is allowed
+        });
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(Notes(nkInformation),
+                  std::vector<std::string>{std::string("Минимальное значение больше максимального !\r\n") + p.Name});
+        EXPECT_EQ(Notes(nkQuestion).size(), 2u);
+        EXPECT_EQ(StoredSettings().MaxPaySum, before.MaxPaySum);
+        PosSettings = before;
+    }
 }
 
 TEST_F(AdminFixture, SaveFailureIsReportedAndTheNewValuesStayInMemory) {

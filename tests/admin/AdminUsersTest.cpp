@@ -108,6 +108,9 @@ TEST_F(AdminUsers, FormChecksStopAtTheFirstFailure) {
         {"Иванова", " 123", true, true, "Не задан пароль пользователя !"},
         {"Иванова", "12a3", true, true, "Не задан пароль пользователя !"},
         {"Иванова", "99999999999", true, true, "Не задан пароль пользователя !"},
+        // The keypad types digits only: a sign would make a login code nobody can type.
+        {"Иванова", "-5", true, true, "Не задан пароль пользователя !"},
+        {"Иванова", "+7", true, true, "Не задан пароль пользователя !"},
         {"Иванова", "123", false, true, "Не задан ни один источник ввода пароля !"},
         {"Иванова", "123", true, false, "Не задан класс пользователя !"},
         {"", "x", false, false, "Не задано имя пользователя !"},
@@ -258,11 +261,18 @@ TEST_F(AdminUsers, UsersFileUserIsNotDeletedAndAChangeMakesAConfiguredCopy) {
         SelectRow(f.lbxUsers, 0);
         f.btnChangeUser->click();
         f.rbMCass->setChecked(true);
-        f.btnApplyUser->click();  // its own password is accepted
+        // The users-file entry stays beside the copy, so the copy needs a
+        // login code of its own.
+        f.btnApplyUser->click();
+        EXPECT_EQ(Notes(nkInformation),
+                  std::vector<std::string>{"Пользователь с паролем: ****\r\nуже зарегистрирован в системе !"});
+        EXPECT_EQ(f.lbxUsers->count(), 1);
+        f.edtUserPass->setText("2323");
+        f.btnApplyUser->click();
         ASSERT_EQ(f.lbxUsers->count(), 2);
         EXPECT_EQ(f.lbxUsers->currentRow(), 1);
     });
-    EXPECT_TRUE(View.Notes.empty());
+    EXPECT_EQ(View.Notes.size(), 1u);
     EXPECT_EQ(Users->TextUsers().size(), 1u);
     const auto stored = StoredUsers();
     ASSERT_EQ(stored.size(), 1u);
@@ -270,15 +280,31 @@ TEST_F(AdminUsers, UsersFileUserIsNotDeletedAndAChangeMakesAConfiguredCopy) {
     EXPECT_EQ(stored[0].UserNumber, 7 * kUsersPerDesk + 1);
 }
 
-TEST_F(AdminUsers, SameNameShowsTheFirstConfiguredUser) {
+// Users are selected by their line, so each of two users of the same name can
+// be looked at, changed and deleted.
+TEST_F(AdminUsers, SameNameUsersAreSelectedByTheirLine) {
     Configure("Иванова", "1111");
     Configure("Иванова", "2222");
-    RunForm([](TSysAdminForm800& f) {
-        for (int row : {1, 0}) {
+    TextUser("Иванова", "3333", 5);
+    RunForm([&](TSysAdminForm800& f) {
+        f.btnAddUserClick();
+        Type(f, "Иванова", "4444");
+        f.cbKeyBoard->setChecked(true);
+        f.btnApplyUser->click();  // listed last, after the users-file user
+        ASSERT_EQ(f.lbxUsers->count(), 4);
+        for (int row : {1, 0, 2, 3, 1}) {
             SelectRow(f.lbxUsers, row);
-            EXPECT_EQ(f.edtUserPass->text(), QStringLiteral("1111")) << row;
+            const char* codes[] = {"1111", "2222", "3333", "4444"};
+            EXPECT_EQ(f.edtUserPass->text(), QString::fromLatin1(codes[row])) << row;
         }
+        SelectRow(f.lbxUsers, 1);
+        f.btnDeleteUser->click();
+        ASSERT_EQ(f.lbxUsers->count(), 3);
+        SelectRow(f.lbxUsers, 1);
+        EXPECT_EQ(f.edtUserPass->text(), QStringLiteral("3333"));
     });
+    EXPECT_TRUE(Users->Login(pcEnter, "1111"));
+    EXPECT_FALSE(Users->Login(pcEnter, "2222"));
 }
 
 TEST_F(AdminUsers, UserWithANegativeNumberCanOnlyBeLookedAt) {

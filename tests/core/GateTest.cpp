@@ -101,7 +101,7 @@ TEST_F(GateTest, RerunsInTheNewStateUntilAHandlerFinishes) {
 
 TEST_F(GateTest, RerunEndsWhenTheNewStateRefusesTheCommand) {
     Handler = [](std::uint32_t, const char*, std::int32_t) {
-        SetPosState(psItemPending);  // accepts nothing
+        SetPosState(psItemPending);  // accepts Esc only
         return true;                 // the answer of a run that is not the last
     };
     EXPECT_EQ(SendPosCommand(pcEnter, nullptr, 0), 0);

@@ -21,7 +21,7 @@ const std::vector<std::set<unsigned>>& AcceptedCodes() {
         /* 4 */ {},
         /* 5 psItemEntry */ {0, 1, 2, 9, 31},
         /* 6 */ {},
-        /* 7 psItemPending */ {},
+        /* 7 psItemPending */ {31},
         /* 8 */ {},
         /* 9 */ {},
         /* 10 psPayMeans */ {0, 8, 31},
@@ -66,7 +66,7 @@ TEST_F(PosStateMasksTest, EveryStateAcceptsExactlyItsCodes) {
 TEST_F(PosStateMasksTest, MaskValuesAfterSetPosState) {
     struct { TPosState State; std::uint32_t Mask; } cases[] = {
         {psStart, 0x80000301}, {psSeniorMenu, 0x83EFC001}, {psCashierIdle, 0x80001207},
-        {psReceiptOpen, 0x9C100287}, {psItemEntry, 0x80000207}, {psItemPending, 0},
+        {psReceiptOpen, 0x9C100287}, {psItemEntry, 0x80000207}, {psItemPending, 0x80000000},
         {psPayMeans, 0x80000101}, {psPayAmount, 0x80000101}, {psSeniorAuth, 0x80000301},
         {psMessage, 0x80000000}, {psConfirmClose, 0x80000001}, {psCashAmount, 0x80000001},
         {psArchive, 0x80000001}, {psReturnPick, 0x80000081}, {psReturnQuantity, 0x80000003},

@@ -98,6 +98,24 @@ TEST_F(ConfigRecords, MissingDriverIsNamedAndTheBusRefusesToAnswerForIt) {
     EXPECT_FALSE(devices->SendCommand(dcSaleLine, nullptr, 0));
 }
 
+// A second record for a driver whose description is loaded already is named
+// and skipped: the loaded driver keeps working, and the records after it load.
+TEST_F(ConfigRecords, DuplicateDriverIsNamedAndSkippedWithoutMarkingTheBus) {
+    std::vector<std::uint8_t> block(16, 0x33);
+    const std::int32_t key = config->AppendDeviceRecord(Lib("tdrv_alpha"), block);
+    ASSERT_NE(key, 0);
+    ASSERT_NE(config->AppendDeviceRecord(Lib("tdrv_dup"), std::vector<std::uint8_t>(16, 0x44)), 0);
+    TUserRecord u = User("Орлова", "4444");
+    ASSERT_NE(config->AddUserRecord(u), 0);
+    EXPECT_TRUE(Load());
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Устройство не проинсталировано: " + Lib("tdrv_dup")});
+    ASSERT_EQ(devices->Count(), 1);
+    EXPECT_EQ(devices->Device(0)->OwnerKey(), key);
+    EXPECT_EQ(devices->Device(0)->Settings(), block);
+    EXPECT_TRUE(devices->MissingDevices().empty());
+    EXPECT_TRUE(users->Login(pcEnter, "4444"));
+}
+
 struct TBadRecord {
     const char* name;
     std::int32_t type;

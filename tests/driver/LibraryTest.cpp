@@ -26,7 +26,6 @@ T Bind(void* lib, const char* name) {
 TEST(DriverLibrary, ExportsTheNineEntryPointsAndRegistersASale) {
     TRegSimOptions options;
     options.CashierPassword = "24680";
-    options.CloseOnFullPayment = true;
     TRegSimPty sim(options);
     std::string error;
     ASSERT_TRUE(sim.Start(error)) << error;

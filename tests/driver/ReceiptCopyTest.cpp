@@ -1,6 +1,9 @@
 // The receipt copy and its re-print, the registrar status for reconciliation,
 // and the driver's guards: cancel failures, values too long for their field,
 // set-up of the registrar.
+#include <algorithm>
+
+#include "DateTime.h"
 #include "DriverFixture.h"
 
 TEST(ReceiptCopy, TotalsAndFreezing) {
@@ -127,6 +130,71 @@ TEST_F(Reprint, TheReceiptRegisteredAgainThatFailsIsReported) {
     EXPECT_EQ((std::vector<std::uint32_t>{fePaperOut, feReprintOffer}), Dialog.Codes());
 }
 
+// The last payment is taken, but the registrar's state cannot be refreshed
+// after it (its clock reads 31 February until an annulment begins): the
+// operator answers the refresh error, then the re-print offer.
+struct TFailedRefreshCase {
+    const char* Name;
+    std::vector<int> Answers;
+    std::vector<std::uint32_t> Dialogs;
+    bool Reprinted;
+    int Resets;  // reset commands "e" sent
+};
+
+class ReprintAfterFailedRefresh : public TDriverTest, public ::testing::WithParamInterface<TFailedRefreshCase> {};
+
+TEST_P(ReprintAfterFailedRefresh, EachAnswerLeadsToItsEnd) {
+    const TFailedRefreshCase& c = GetParam();
+    Reg.SalesTotal = 100000;
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    Forget();
+    int payments = 0;
+    Reg.Effect = [&](const std::string& cmd) {
+        if (cmd[0] == '2' && ++payments == 1) Reg.Clock[3] = 31, Reg.Clock[4] = 2;
+        if (cmd[0] == 'd') Reg.Clock[3] = 18, Reg.Clock[4] = 12;
+        return true;
+    };
+    for (int answer : c.Answers) Dialog.Answer(answer);
+    EXPECT_TRUE(Pay(MakePayment(pmCash, R(20.00))));
+    EXPECT_EQ(c.Dialogs, Dialog.Codes());
+    EXPECT_EQ(dsYesNo, Dialog.Shown.back().Style);
+    const std::string bread = FPtrToDeviceText("Bread" + std::string(30, ' '), 40);
+    const std::string salt = FPtrToDeviceText("Salt" + std::string(31, ' '), 40);
+    if (c.Reprinted)
+        EXPECT_EQ((std::vector<std::string>{"PAY 8 2000", "SALE 1350", "ANNUL " + bread + " 900", "ANNUL " + salt + " 450",
+                                            "ANNUL PAY 1350", "ANNULMENT 1350", "LINE " + bread + " 900",
+                                            "LINE " + salt + " 450", "PAY 8 2000", "SALE 1350"}),
+                  Reg.Journal);
+    else
+        EXPECT_EQ((std::vector<std::string>{"PAY 8 2000", "SALE 1350"}), Reg.Journal);
+    EXPECT_EQ(c.Resets, static_cast<int>(std::count(Reg.Commands.begin(), Reg.Commands.end(), "e")));
+    EXPECT_EQ(c.Reprinted, Drv.ReprintDone);
+    // The refresh failed: the next status request asks the registrar again.
+    EXPECT_FALSE(Drv.StatusFresh);
+    EXPECT_TRUE(Drv.ReceiptCopy->Items.empty());
+    EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType);
+    // The workstation's reconciliation that follows: a re-printed receipt
+    // explains the sales total that grew by it twice.
+    if (c.Reprinted) {
+        TRegistrarStatus st{};
+        st.SalesTotal = R(1013.50);
+        ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+        EXPECT_EQ(0u, st.DiffMask & rsDiffSalesTotal);
+        EXPECT_EQ(R(1027.00), st.SalesTotal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, ReprintAfterFailedRefresh,
+    ::testing::Values(
+        TFailedRefreshCase{"CancelThenNo", {drCancel, drNo}, {feSystemError, feReprintOffer}, false, 0},
+        TFailedRefreshCase{"CancelThenYes", {drCancel, drYes}, {feSystemError, feReprintOffer}, true, 0},
+        TFailedRefreshCase{"RetryResetsAndRefreshesAgain", {drRetry, drCancel, drNo},
+                           {feSystemError, feSystemError, feReprintOffer}, false, 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(TDriverTest, ReceiptCompletesWhenTheTotalGrewByItsTotal) {
     OpenDriver();
     ASSERT_TRUE(Line(MakeLine("Milk", R(1), R(13.50))));
@@ -190,6 +258,52 @@ TEST_F(TDriverTest, StatusFillSetsABitPerChangedField) {
         EXPECT_EQ(300u, st.DocCounter);  // no bit, but stored
         EXPECT_EQ(0xA5A5A5A5u, st.Reserved1);
         EXPECT_DOUBLE_EQ((c.Bits & rsDiffClock) ? Drv.Link.Info.Clock : callerClock, st.Clock);
+    }
+    EXPECT_TRUE(Dialog.Codes().empty());
+}
+
+// The registrar's clock in the information reply is taken only when it is a
+// real date and time of day.
+TEST_F(TDriverTest, InformationReplyClockMustBeARealDate) {
+    OpenDriver();
+    struct TCase {
+        int H, Mi, S, D, Mo, Y;  // as the reply carries them: two-digit year
+        bool Accepted;
+    };
+    std::vector<TCase> cases = {
+        {10, 0, 0, 29, 2, 24, true},    // a leap year
+        {10, 0, 0, 29, 2, 0, true},     // 2000: a leap year by the 400 rule
+        {10, 0, 0, 29, 2, 25, false},
+        {10, 0, 0, 29, 2, 26, false},
+        {0, 0, 0, 1, 1, 0, true},
+        {23, 59, 59, 31, 12, 99, true},
+        {24, 0, 0, 1, 1, 26, false},
+        {10, 60, 0, 1, 1, 26, false},
+        {10, 0, 60, 1, 1, 26, false},
+        {10, 0, 0, 0, 1, 26, false},
+        {10, 0, 0, 1, 0, 26, false},
+        {10, 0, 0, 1, 13, 26, false},
+    };
+    // The last day of every month is a date; the day after it is not.
+    const int lastDay[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int m = 1; m <= 12; ++m) {
+        cases.push_back({12, 30, 15, lastDay[m - 1], m, 25, true});
+        cases.push_back({12, 30, 15, lastDay[m - 1] + 1, m, 25, false});
+    }
+    for (const TCase& c : cases) {
+        const std::string at = std::to_string(c.D) + "." + std::to_string(c.Mo) + "." + std::to_string(c.Y) + " " +
+                               std::to_string(c.H) + ":" + std::to_string(c.Mi) + ":" + std::to_string(c.S);
+        const int clock[6] = {c.H, c.Mi, c.S, c.D, c.Mo, c.Y};
+        std::copy(clock, clock + 6, Reg.Clock);
+        const bool ok = Drv.Docs.FPtrRefreshInfo(true);
+        EXPECT_EQ(ok, c.Accepted) << at;
+        if (c.Accepted) {
+            EXPECT_DOUBLE_EQ(Drv.Link.Info.Clock, plat::EncodeDateTime({2000 + c.Y, c.Mo, c.D, c.H, c.Mi, c.S, 0, 0}))
+                << at;
+        } else {
+            EXPECT_EQ(Drv.Link.Info.ErrorCode, feSystemError) << at;
+            EXPECT_EQ(Drv.Link.Info.Message, "Неверные дата или время в ответе ФР") << at;
+        }
     }
     EXPECT_TRUE(Dialog.Codes().empty());
 }

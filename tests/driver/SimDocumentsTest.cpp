@@ -1,6 +1,7 @@
 // The dispatcher and the registrar documents against the registrar simulator:
 // the commands it carried out and what it printed, per document kind; the
 // login frame; the re-print offer; the registrar status.
+#include <algorithm>
 #include <functional>
 
 #include "SimFixture.h"
@@ -271,4 +272,148 @@ TEST_F(TSimDriverTest, CharacterTableReachesThePrinter) {
     std::string sent = Commands().back();
     EXPECT_EQ(std::string(" \xBC\xBB\xB0 \xA0 \xD0", 8), sent.substr(19, 8));
     EXPECT_EQ(59u, sent.size());
+}
+
+// The payment that covers a receipt was carried out (the registrar closed the
+// receipt) but its answer failed. The registrar's status, read by the
+// workstation's device check or by a status fill, ends the receipt in the
+// driver too: the next receipt begins a document of its own, a single NAK on
+// its line is sent again and it is verified like any other.
+struct TLostPaymentCase {
+    const char* Name;
+    TRegSimFaultKind Fault;
+    bool ByCheck;  // the device check; else a status fill
+};
+void PrintTo(const TLostPaymentCase& c, std::ostream* os) { *os << c.Name; }
+
+class LostLastPayment : public TSimDriverTest, public ::testing::WithParamInterface<TLostPaymentCase> {};
+
+TEST_P(LostLastPayment, TheNextReceiptFollowsTheRegistrar) {
+    const TLostPaymentCase& c = GetParam();
+    OpenDriver();
+    const std::int64_t before = Sim.State().GrandTotal;
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({c.Fault, "2", 0, 1});
+    EXPECT_FALSE(Pay(MakePayment(pmCash, R(10.00))));
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+    EXPECT_EQ(before + 900, Sim.State().GrandTotal);
+
+    if (c.ByCheck) {
+        EXPECT_TRUE(Drv.Check());
+    } else {
+        TRegistrarStatus st{};
+        ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+        EXPECT_EQ((before + 900) * 100, st.SalesTotal);
+    }
+    EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType);
+
+    Mark();
+    Sim.AddFault({rfNak, " ", 0, 1});
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_TRUE(Dialog.Codes().empty()) << ::testing::PrintToString(Dialog.Codes());
+    EXPECT_TRUE(Drv.StatusFresh);
+    EXPECT_EQ(before + 900 + 450, Sim.State().GrandTotal);
+    EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, LostLastPayment,
+                         ::testing::Values(TLostPaymentCase{"ExecutedThenNakByCheck", rfExecutedNak, true},
+                                           TLostPaymentCase{"ExecutedThenNakByStatus", rfExecutedNak, false},
+                                           TLostPaymentCase{"LostAckByCheck", rfLostAck, true},
+                                           TLostPaymentCase{"LostAckByStatus", rfLostAck, false},
+                                           TLostPaymentCase{"GarbledAckByCheck", rfGarbage, true},
+                                           TLostPaymentCase{"GarbledAckByStatus", rfGarbage, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A return begun on the driver (its line sent) keeps its document through a
+// status fill: the registrar only begins it with the refund.
+TEST_F(TSimDriverTest, StatusFillKeepsAReturnBeforeItsRefund) {
+    OpenDriver();
+    TSaleLine a = MakeLine("Milk", R(1), R(12.50));
+    ASSERT_TRUE(Exec(dcReturnLine, &a, sizeof a));
+    TRegistrarStatus st{};
+    ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    EXPECT_EQ(fdReturn, Drv.Docs.CurrentDocType);
+    EXPECT_TRUE(Pay(MakePayment(pmCash, R(12.50)), dcReturnPayment));
+}
+
+// The refresh after the covering payment fails and the operator takes the
+// default answers: the receipt is reported registered, but the status is not
+// fresh, so the next status fill asks the registrar instead of handing out
+// the cleared record.
+TEST_F(TSimDriverTest, FailedRefreshAfterTheLastPaymentLeavesTheStatusStale) {
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({rfNoAnswer, "S1", 0, 1});
+    EXPECT_TRUE(Pay(MakePayment(pmCash, R(10.00))));
+    EXPECT_EQ(feReprintOffer, Dialog.Codes().back());
+    EXPECT_FALSE(Drv.StatusFresh);
+
+    const std::size_t asked = Sim.Received().size();
+    TRegistrarStatus st{};
+    ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    const TRegSimState s = Sim.State();
+    EXPECT_EQ(s.GrandTotal * 100, st.SalesTotal);
+    EXPECT_EQ(static_cast<std::uint32_t>(s.LastFiscalNumber), st.LastFiscalNumber);
+    EXPECT_STREQ("ZT240MK0000001", st.RegistrarSerial);
+    const std::vector<std::string> all = Sim.Received();
+    EXPECT_NE(all.end(), std::find(all.begin() + static_cast<long>(asked), all.end(), std::string("S1")));
+}
+
+// An annulment gives its cash back out of the drawer, as the workstation
+// counts it: the drawer on the registrar's X report is the workstation's.
+TEST_F(TSimDriverTest, AnnulmentRefundLeavesTheDrawer) {
+    OpenDriver();
+    TCashRecord in = MakeCash(R(500.00));
+    ASSERT_TRUE(Exec(dcCashIn, &in, sizeof in));
+    TSaleLine bread = MakeLine("Bread", R(1), R(55.00));
+    ASSERT_TRUE(Line(bread));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(60.00))));
+    EXPECT_EQ(55500, Sim.State().CashInDrawer);
+
+    ASSERT_TRUE(Exec(dcAnnulLine, &bread, sizeof bread));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(55.00)), dcAnnulPayment));
+    ASSERT_TRUE(Exec(dcAnnulLine, &bread, sizeof bread));
+    ASSERT_TRUE(Pay(MakePayment(pmCard, R(55.00)), dcAnnulPayment));
+    EXPECT_EQ(50000, Sim.State().CashInDrawer);
+    Mark();
+    ASSERT_TRUE(Exec(dcXReport, nullptr, 0));
+    ExpectPrinted({"X-ОТЧЕТ", "В КАССЕ  500.00"});
+}
+
+// The first line of a receipt is carried out but its answer fails: the
+// workstation holds no receipt open, so the one the registrar began is
+// cancelled, and the next receipt's lines never join it.
+TEST_F(TSimDriverTest, FailedFirstLineLeavesNoDocumentOnTheRegistrar) {
+    OpenDriver();
+    const std::int64_t before = Sim.State().GrandTotal;
+    Sim.AddFault({rfExecutedNak, " ", 0, 1});
+    EXPECT_FALSE(Line(MakeLine("Bread", R(1), R(9.00))));
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+    EXPECT_EQ(feExchangeError, Dialog.Codes().back());
+
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_EQ(before + 450, Sim.State().GrandTotal);
+    EXPECT_TRUE(Drv.StatusFresh);
+}
+
+// The closing line of a text document is taken but its answer fails: the
+// registrar no longer holds the text open, so the document counts as printed
+// and the line is not sent again (which would print a second document).
+TEST_F(TSimDriverTest, TextClosedAlthoughItsLastAnswerFailed) {
+    OpenDriver();
+    const char* lines[] = {"Card receipt copy", "Thank you"};
+    for (TRegSimFaultKind fault : {rfGarbage, rfExtraBytes, rfLostAck}) {
+        const int docs = Sim.State().DocCounter;
+        Sim.AddFault({fault, "81", 0, 1});
+        EXPECT_TRUE(Exec(dcPrintText, lines, sizeof lines)) << fault;
+        EXPECT_EQ(docs + 1, Sim.State().DocCounter) << fault;
+        EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << fault;
+    }
+    // A closing line the registrar refused leaves the text open: a failure.
+    Sim.AddFault({rfNak, "81", 0, 4});
+    EXPECT_FALSE(Exec(dcPrintText, lines, sizeof lines));
+    EXPECT_EQ(rdText, Sim.State().Doc.Kind);
 }

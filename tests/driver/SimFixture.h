@@ -14,10 +14,11 @@ public:
     TScriptedErrorDialog Dialog;
     TZeltaDriver Drv{Pipe.A(), Clock, &Dialog};
 
+    // The simulator's own defaults (the covering payment closes the receipt,
+    // as on the printer), with a fixed clock.
     static TRegSimOptions SimOptions() {
         TRegSimOptions o;
         o.StartClock = 46374.5;  // 18.12.2026 12:00
-        o.CloseOnFullPayment = true;
         return o;
     }
     void SetUp() override { Sim.AttachPumped(Pipe); }

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "Cp1251.h"
+#include "FormFont.h"
 #include "DialogHelpers.h"
 #include "FPtrCopy.h"
 #include "FPtrStream.h"
@@ -234,6 +236,21 @@ TEST_F(TCfgFormTest, CancelAndAnInvalidOkWriteNothing) {
     EXPECT_EQ(0, std::memcmp(&before, &Block, sizeof Block));
 }
 
+TEST_F(TCfgFormTest, HeaderTextThatCannotBePrintedIsNamedAndNotStored) {
+    const TFPtrSettings before = Block;
+    Open();
+    ASSERT_EQ("", Status());
+    Retype(Form->HeaderEdit[3], "Кофе ☕ и чай");
+    EXPECT_EQ("Эти символы клише не могут быть напечатаны: ☕", Status());
+    EXPECT_FALSE(Form->OkButton->isEnabled());
+    Form->OkButtonClick();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(0, std::memcmp(&before, &Block, sizeof Block));
+    Retype(Form->HeaderEdit[3], "Кофе и чай");
+    EXPECT_EQ("", Status());
+    EXPECT_TRUE(Form->OkButton->isEnabled());
+}
+
 // ---- the keyboard button ----------------------------------------------------------
 
 struct TKeyboardCall {
@@ -289,6 +306,59 @@ TEST_F(TCfgFormTest, KeyboardTextReplacesTheFocusedEditAndPassesItsFilter) {
     QTest::mouseClick(Form->bScrKbd, Qt::LeftButton);
     EXPECT_EQ(calls, Kbd.Calls);
     EXPECT_EQ("COM1", U(Form->PortComboBox->currentText()));
+}
+
+// ---- the dialogs' texts ---------------------------------------------------------
+
+// Every caption of a dialog is whole: a label's or button's text fits its
+// control and the control lies inside its parent. With TORVANE_FORM_SHOTS
+// naming a folder, the dialog is grabbed into it as a PNG.
+void ExpectTextsWhole(QWidget* dialog, const char* name) {
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dialog) || w->width() <= 1) continue;
+        QString text;
+        int needed = 0;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+            if (text.isEmpty()) continue;
+            const QFontMetrics fm(label->font());
+            if (label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << name << ": " << U(text);
+                needed = 0;
+            } else {
+                needed = fm.horizontalAdvance(text);
+            }
+        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            text = box->text();
+            needed = box->sizeHint().width();
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            text = button->text();
+            if (text.isEmpty()) continue;
+            needed = QFontMetrics(button->font()).horizontalAdvance(text) + 8;
+        } else {
+            continue;
+        }
+        EXPECT_LE(needed, w->width()) << name << ": " << U(text);
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name << ": " << U(text);
+    }
+    const QByteArray folder = qgetenv("TORVANE_FORM_SHOTS");
+    if (!folder.isEmpty()) dialog->grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+}
+
+// Inside the workstation, whose default face is the forms' own.
+TEST_F(TCfgFormTest, TheDialogsShowTheirTextsWhole) {
+    const QFont saved = QApplication::font();
+    QApplication::setFont(WorkstationFont());
+    for (int i = 0; i < kHeaderLines; ++i)
+        SetShortString(Block.Header[i].Text, sizeof Block.Header[i].Text, std::string(34, 'W'));
+    Open();
+    QApplication::processEvents();
+    ExpectTextsWhole(Form.get(), "FPtrCfgForm");
+    TFPtrCfgFormEx extra;
+    extra.show();
+    QApplication::processEvents();
+    ExpectTextsWhole(&extra, "FPtrCfgFormEx");
+    QApplication::setFont(saved);
 }
 
 // ---- the extra dialog --------------------------------------------------------------

@@ -143,6 +143,40 @@ TEST(SetupValidate, FirstFailingRuleGivesTheMessage) {
     }
 }
 
+// A header text the printer's code page has no form for is never stored as
+// '?': the message names each such character once, in order, and keeps OK off.
+TEST(SetupValidate, HeaderCharactersOutsideTheCodePageAreNamed) {
+    struct TCase {
+        const char* Row0;
+        const char* Row5;
+        const char* Message;
+    } cases[] = {
+        {"Магазин №1 «Ёлка» €", "", ""},
+        {"Cafe ✓", "", "Эти символы клише не могут быть напечатаны: ✓"}, {"Café", "", "Эти символы клише не могут быть напечатаны: é"},
+        {"日本 ✓", "✓ ok 😀", "Эти символы клише не могут быть напечатаны: 日 本 ✓ 😀"},
+    };
+    for (const TCase& c : cases) {
+        TFPtrCfgValues v;
+        v.PortIndex = 0;
+        v.Password = "123456";
+        v.Desk = "1";
+        v.Rows[0].Text = c.Row0;
+        v.Rows[5].Text = c.Row5;
+        EXPECT_EQ(c.Message, ValidateSettings(v)) << c.Row0;
+        TFPtrSettings block = FPtrDefaultSettings();
+        const TFPtrSettings before = block;
+        EXPECT_EQ(std::string(c.Message).empty(), StoreCfgValues(v, {"COM1"}, block)) << c.Row0;
+        if (*c.Message) {
+            EXPECT_EQ(0, std::memcmp(&before, &block, sizeof block)) << c.Row0;
+        }
+    }
+    // The earlier rules come first.
+    TFPtrCfgValues v;
+    v.PortIndex = -1;
+    v.Rows[0].Text = "✓";
+    EXPECT_EQ("Выберите п/порт", ValidateSettings(v));
+}
+
 // ---- what OK writes ---------------------------------------------------------
 
 TEST(SetupStore, WritesPortPasswordDeskAndHeaderAndKeepsTheRest) {

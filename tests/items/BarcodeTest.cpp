@@ -81,7 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCodeCase{"2990421012507", Key(7, 2990421), 0, 12500},                // "299": no discount
         TCodeCase{"2900421250007", Key(7, 2900421), kHundredPercent, 250000}, // 25.000
         TCodeCase{"290042101250X", Key(7, 2900421), kHundredPercent, 12500},  // the check position is free
-        TCodeCase{"2900421000007", Key(7, 2900421), kHundredPercent, -1},     // no weight: quantity kept
+        TCodeCase{"2900421000007", Key(7, 2900421), kHundredPercent, 0},      // weight 0 reaches the line
+        TCodeCase{"2990421000000", Key(7, 2990421), 0, 0},
+        TCodeCase{"2990421ABCDEF", 0, 0, -1},  // letters in the weight: not a weighed code, no template
+        TCodeCase{"2900421012A57", 0, 0, -1},
+        TCodeCase{"29004210 2507", 0, 0, -1},  // a blank is not a digit either
+        TCodeCase{"2900421-12507", 0, 0, -1},
         TCodeCase{"4600000000017", Key(13, 4600000000017), kHundredPercent, -1},
         TCodeCase{"0000000000123", Key(13, 123), kHundredPercent, -1},
         TCodeCase{"460000000001", Key(12, 460000000001), kHundredPercent, -1},

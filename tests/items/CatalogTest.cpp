@@ -77,6 +77,12 @@ TEST_F(ItemsTest, WeighedCodeSetsQuantityAndFindsGoods) {
     // A code without a weight leaves the quantity alone.
     EXPECT_FALSE(items->FindItem("4600000000017", At(12, 0, 0)));
     EXPECT_EQ(quantities.size(), 3u);
+    // A label that weighs 0 hands over the weight 0; letters where the weight
+    // stands make no weighed code, so nothing is found and nothing weighed.
+    ASSERT_TRUE(items->FindItem("2900421000007", At(12, 0, 0)));
+    EXPECT_EQ(items->FoundName, "Сыр весовой");
+    EXPECT_FALSE(items->FindItem("2990421ABCDEF", At(12, 0, 0)));
+    EXPECT_EQ(quantities, (std::vector<std::int64_t>{12500, 2000, 12500, 0}));
 }
 
 struct TTimeCase {

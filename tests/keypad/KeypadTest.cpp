@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QFontMetrics>
 #include <algorithm>
 #include <QMouseEvent>
 #include <QPointer>
@@ -83,6 +84,26 @@ TEST_P(KeypadTypingCases, TheTypedTextAndTheDisplayFollowTheKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeypadTypingCases, ::testing::ValuesIn(kTypingCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The display shows every character the keypad holds, a whole goods code of
+// thirteen digits included, at both sizes.
+TEST_F(KeypadTypingTest, TheDisplayShowsAllThirteenCharacters) {
+    for (std::uint8_t screenClass : {std::uint8_t{1}, std::uint8_t{0}}) {
+        SCOPED_TRACE(static_cast<int>(screenClass));
+        ScreenClass = screenClass;
+        Form = CreateNumInputForm(screenClass);
+        Form->show();
+        Type({"Button4", "Button6", "Button11", "Button11", "Button11", "Button11", "Button11", "Button11",
+              "Button11", "Button11", "Button11", "Button1", "Button7"});
+        ASSERT_EQ(Form->TypedText, "4600000000017");
+        QLabel* display = Form->stxtHiddenData;
+        EXPECT_EQ(display->text(), QStringLiteral("4600000000017"));
+        EXPECT_LE(QFontMetrics(display->font()).horizontalAdvance(display->text()), display->contentsRect().width());
+        // Short texts keep the display's own size.
+        Type({"btnClear", "Button1"});
+        EXPECT_EQ(display->font().pixelSize(), screenClass == 0 ? 24 : 35);
+    }
+}
 
 TEST_F(KeypadTypingTest, AShowingStartsWithAnEmptyTextAndDisplay) {
     Form->hide();

@@ -19,6 +19,8 @@ protected:
     void SetUp() override {
         TRegSimOptions o;
         o.StartClock = 45000.5;  // 15.03.2023 12:00
+        // These tests send the closing commands ("18", "f80000000000") themselves.
+        o.CloseOnFullPayment = false;
         Sim = std::make_unique<TRegSim>(Pipe.B(), Clock, o);
         Sim->AttachPumped(Pipe);
     }

@@ -198,6 +198,34 @@ TEST_F(LinkFixture, BusyRegistrarIsWaitedForBeforeAQuery) {
     EXPECT_EQ(reply[111], 0x03);
 }
 
+// A byte left on the line before a query, whether it has arrived or is still
+// on its way while the port is drained, is never read as the reply.
+TEST_F(LinkFixture, StrayByteBeforeAQueryIsDrained) {
+    struct TCase {
+        const char* Name;
+        std::uint8_t Byte;
+        double DelayMs;  // from now; the query first pauses, then drains
+    } cases[] = {
+        {"an ACK that has arrived", ccACK, 0},
+        {"an STX that has arrived", ccSTX, 0},
+        {"an ACK arriving during the drain", ccACK, TFPtrLink::kStatusPauseMs + TFPtrLink::kDrainTimeoutMs / 2.0},
+        {"an STX arriving during the drain", ccSTX, TFPtrLink::kStatusPauseMs + TFPtrLink::kDrainTimeoutMs / 2.0},
+    };
+    ASSERT_TRUE(Link.FPtrOpenPort());
+    for (const TCase& c : cases) {
+        Pipe.B().WriteTimed(&c.Byte, 1, c.DelayMs, 0);
+        TFPtrReply reply;
+        EXPECT_TRUE(Link.FPtrQuery(reply, kQueryS1, true)) << c.Name;
+        EXPECT_EQ(Link.Info.ErrorCode, feNone) << c.Name;
+        EXPECT_EQ(reply[0], ccSTX) << c.Name;
+        EXPECT_EQ(reply[111], ccETX) << c.Name;
+        EXPECT_EQ(reply.Length, 113u) << c.Name;
+        EXPECT_EQ(Pipe.A().Pending(), 0u) << c.Name;
+    }
+    EXPECT_EQ(Received("S1"), 4);
+    EXPECT_TRUE(Dialog.Codes().empty());
+}
+
 TEST_F(LinkFixture, QueryAnsweredByEnqResynchronises) {
     Sim->AddFault({rfEnq, "S2", 0, 1});
     Dialog.Answer(drRetry);
@@ -334,3 +362,19 @@ TEST_F(LinkFixture, PasswordsStayOutOfTraceAndMessages) {
 }
 
 }  // namespace
+
+// Line noise before an answer leaves that answer waiting on the line: it is
+// the answer to the command before, never to the next one. A command the
+// registrar refuses afterwards stays refused.
+TEST_F(LinkFixture, AnAnswerLeftOnTheLineConfirmsNoLaterCommand) {
+    OpenShift();
+    Sim->AddFault({rfExtraBytes, "PJ12", 0, 1});
+    EXPECT_FALSE(Send("PJ1210"));
+    EXPECT_EQ(Executed("PJ1210"), 1);
+    Sim->AddFault({rfNak, "PF", 0, 4});
+    EXPECT_FALSE(Send("PF120000"));
+    EXPECT_EQ(Executed("PF120000"), 0);
+    EXPECT_NE(Link.Info.ErrorCode, 0);
+    ASSERT_TRUE(Send("PF120000"));
+    EXPECT_EQ(Executed("PF120000"), 1);
+}

@@ -49,6 +49,11 @@ TEST(Cp1251Test, CharactersWithoutAFormBecomeQuestionMarks) {
         {"a☃b", "a?b"},                 // no Windows-1251 form
         {"日本", "??"},                 // two characters, two marks
         {"x\xF0\x9F\x98\x80y", "x?y"},  // outside the basic plane
+        {"x\xF4\x8F\xBF\xBFy", "x?y"},  // the last code point: first byte F4, four bytes
+        {"\xF4\x80\x80\x80\xD0\x96\xD0\xB6", "?\xC6\xE6"},  // the letters after it are kept
+        {"\xF4\x81\x82\x83\xF4\x8E\x8D\x8C.", "??."},
+        {"a\xF4\x8F", "a?"},            // an F4 character cut short at the end
+        {"\xF4\xD0\x96", "?\xC6"},       // F4 without its continuation, then a letter
         {"a\xFF" "b", "a?b"},           // not UTF-8 at all
         {"a\xD0", "a?"},                // cut short at the end
         {"\xD0" "Z", "?Z"},             // lead byte without its continuation

@@ -276,6 +276,8 @@ TEST_F(ArchiveTest, CashAndCardRefundsAreCheckedAgainstTheArchivedPayments) {
     } steps[] = {
         {pcEnter, "0", "Сумма неверна !"},
         {pcEnter, "20", "Сумма превышает потребность в оплате !"},
+        {pcEnter, "12.5001", "Сумма превышает потребность в оплате !"},  // 12.50 due: less than a kopeck above
+        {pcEnter, "12.51", "Сумма превышает потребность в оплате !"},    // exactly a kopeck above
         {pcEnter, "11", "Сумма превышает остаток\r\nневозвращенных наличных!"},
         {pcCardData, "5555", "Данная карта не участвовала при оплате чека !"},
     };

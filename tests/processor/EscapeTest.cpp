@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         TEscapeCase{"ReturnConfirmAbandonsTheDocument", wReturnConfirm, psReturnConfirm, true, psSeniorMenu, 1},
         TEscapeCase{"RefundAbandonsTheDocument", wRefund, psRefund, true, psSeniorMenu, 1},
         TEscapeCase{"ReturnGoodsCodeAbandonsTheReturn", wReturnGoodsCode, psReturnGoodsCode, true, psSeniorMenu, 1},
-        TEscapeCase{"ItemPendingRefusesEvenEscape", wItemPending, psItemPending, false, psItemPending, 1}),
+        TEscapeCase{"ItemPendingDropsTheLookedUpLine", wItemPending, psItemPending, true, psReceiptOpen, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProcessorTest, EscapeWhileANoteIsOpenIsTakenByTheNoteState) {

@@ -280,15 +280,26 @@ TEST_F(ProcessorTest, UnknownEmployeeCardIsNamedAndTheCashierStays) {
     EXPECT_EQ(PosState, psCashierIdle);
 }
 
-TEST_F(ProcessorTest, StopAfterLookupLeavesTheLinePendingAndTheMaskRefusesEverything) {
+TEST_F(ProcessorTest, StopAfterLookupLeavesTheLinePendingUntilEscDropsIt) {
     PosSettings.StopAfterLookup = 1;
     LoginCashier();
     EXPECT_TRUE(Send(pcEnter, kBread));
     EXPECT_EQ(PosState, psItemPending);
     EXPECT_EQ(PosSaleLine.Price, Rub(12.50));
     EXPECT_TRUE(Doc().FirstPart->Lines.empty());
-    for (std::uint32_t code : {pcEnter, pcEscape, pcPay}) EXPECT_FALSE(Send(code, "1")) << code;
+    for (std::uint32_t code : {pcEnter, pcQuantity, pcGoodsCode, pcPay, pcScanData, pcCancelSelected})
+        EXPECT_FALSE(Send(code, "1")) << code;
     EXPECT_EQ(PosState, psItemPending);
+    // Esc is the way out: the looked-up line is dropped and the sale goes on,
+    // so the cashier can leave the sale and log out again.
+    EXPECT_TRUE(Send(pcEscape));
+    EXPECT_EQ(PosState, psReceiptOpen);
+    EXPECT_EQ(PosSaleLine.Price, 0);
+    EXPECT_TRUE(Doc().FirstPart->Lines.empty());
+    EXPECT_TRUE(Send(pcEscape));
+    EXPECT_EQ(PosState, psCashierIdle);
+    EXPECT_TRUE(Send(pcEscape));
+    EXPECT_EQ(PosState, psStart);
 }
 
 TEST_F(ProcessorTest, ProcessorCalledInItemPendingDropsTheLineOnEscape) {

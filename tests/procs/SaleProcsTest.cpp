@@ -120,7 +120,8 @@ protected:
             << CatLine("46000004", "Неиспользуемые ШТРИХКОД", "2.00")
             << CatLine("46000005", "Гвоздь", "0.04")
             << CatLine("46000006", "Кофе", "12.00", "$10:30:00$12:00:00$9.00")
-            << CatLine("46000007", "Дорогое", "99999999.00");
+            << CatLine("46000007", "Дорогое", "99999999.00")
+            << CatLine("2900421", "Сыр весовой", "500.00") << CatLine("2990421", "Колбаса", "700.00");
         std::ofstream(program + "/employees.dat", std::ios::binary)
             << "00012$" << plat::Utf8ToCp1251("Столовая Анна") << "\r\n"
             << kCode25 << "$Long\r\n";
@@ -259,6 +260,38 @@ TEST_F(SaleProcs, TheFirstLookUpFixesTheSalesPrices) {
     ASSERT_EQ(LineCount(), 2u);
     EXPECT_EQ(PosDocument->StartTime, At(10, 0));
     EXPECT_EQ(PosDocument->FirstPart->Lines[1]->Price, Rub(12));
+}
+
+// Weighed-goods labels with the quantity callback the start-up installs: the
+// label's weight is the line's quantity, whatever the sale had set before.
+TEST_F(SaleProcs, WeighedLabelsChargeTheirWeight) {
+    Items->QuantityCallback = SetLineQuantity;
+    struct TCase {
+        const char* Code;
+        bool Result;
+        TMoney Quantity, Sum;  // of the current line afterwards
+        std::size_t Lines;     // lines of the sale afterwards
+        TMoney Total;          // the sale's total to pay afterwards
+        const char* Note;
+    } cases[] = {
+        {"2900421012507", true, Rub(1.25), Rub(625), 1, Rub(625), nullptr},
+        // A label that weighs nothing sells nothing, and says why.
+        {"2900421000007", true, 0, 0, 1, Rub(625), "Количество слишком мало - ввод игнорируется!"},
+        // Letters where the weight stands: no weighed code, so an unknown one.
+        {"2990421ABCDEF", false, 0, 0, 1, Rub(625), "Нет данных по товару!\r\n код : 2990421ABCDEF"},
+    };
+    for (const TCase& c : cases) {
+        View.Notes.clear();
+        EXPECT_EQ(Sell(c.Code, Rub(1)), c.Result) << c.Code;
+        EXPECT_EQ(PosSaleLine.Quantity, c.Quantity) << c.Code;
+        EXPECT_EQ(PosSaleLine.Sum, c.Sum) << c.Code;
+        EXPECT_EQ(LineCount(), c.Lines) << c.Code;
+        EXPECT_EQ(PosDocument->TotalToPay, c.Total) << c.Code;
+        if (c.Note)
+            EXPECT_EQ(Infos(), (std::vector<std::string>{c.Note})) << c.Code;
+        else
+            EXPECT_TRUE(View.Notes.empty()) << c.Code;
+    }
 }
 
 TEST_F(SaleProcs, APriceOutsideTheLimitsAddsNothing) {

@@ -117,11 +117,14 @@ TEST_F(ConformanceTest, EveryCommandOfTheDriverIsAccepted) {
     EXPECT_EQ(st.Doc.Kind, rdNone);
     EXPECT_EQ(st.GrandTotal, 1250 - 50 + 10);
     EXPECT_EQ(st.ZCounter, 1) << "zz after a Z report prints no second one";
-    EXPECT_EQ(st.DocCounter, 8);  // shift opening, sale, annulment, refund, cash in, cash out, text, Z report
+    // Shift opening, sale, annulment, refund, cash in, cash out, text, the
+    // cancelled sale, X and Z reports.
+    EXPECT_EQ(st.DocCounter, 10);
     EXPECT_EQ(st.CashierName, "IVANOVA");
     EXPECT_EQ(st.DeskNumber, 1);
     EXPECT_EQ(st.Params[9], 0xBF);
-    EXPECT_EQ(st.CashInDrawer, 1000 - 500 + 50000 - 10000);  // the card payment is no cash
+    // The card payment is no cash; the annulment gives its cash refund back.
+    EXPECT_EQ(st.CashInDrawer, 1000 - 600 - 500 + 50000 - 10000);
     EXPECT_TRUE(Has("СМЕНА ОТКРЫТА"));
     EXPECT_TRUE(Has("ITEM 1.000 x 12.50 = 12.50"));
     EXPECT_TRUE(Has("СТОРНО ITEM"));
@@ -313,6 +316,37 @@ TEST_F(ConformanceTest, JournalGoesToItsFile) {
     EXPECT_NE(all.find("СМЕНА ОТКРЫТА, КАССА 1"), std::string::npos);
     EXPECT_NE(all.find("Пага"), std::string::npos) << all;
     std::filesystem::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+// The registrar's counters as the shift file keeps them: every document takes
+// a document number (the X report and a cancelled receipt too); the sale
+// receipts, a cancelled one too, take a fiscal number; annulments and refunds
+// take none.
+TEST_F(ConformanceTest, CountersFollowTheDocumentsAsTheShiftFileNumbersThem) {
+    OpenShift();
+    struct TStep {
+        std::vector<std::string> Commands;
+        int Documents, Fiscal;
+    };
+    const TStep steps[] = {
+        {{SaleLine(1000), "280000001000", "18"}, 1, 1},
+        {{SaleLine(500), "7"}, 1, 1},
+        {{"d" + SaleLine(1000).substr(1), "f80000001000", "f80000000000"}, 1, 0},
+        {{"s80000000300"}, 1, 0},
+        {{std::string("I\xE0X")}, 1, 0},
+        {{"9180000010000", "t"}, 1, 0},
+    };
+    for (const TStep& s : steps) {
+        const TRegSimState before = Sim->State();
+        for (const std::string& c : s.Commands) ASSERT_TRUE(Send(c)) << c;
+        const TRegSimState after = Sim->State();
+        EXPECT_EQ(after.DocCounter - before.DocCounter, s.Documents) << s.Commands.front();
+        EXPECT_EQ(after.LastFiscalNumber - before.LastFiscalNumber, s.Fiscal) << s.Commands.front();
+    }
 }
 
 }  // namespace

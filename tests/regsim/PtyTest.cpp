@@ -21,7 +21,13 @@ namespace {
 // The link's pauses run on a virtual clock; the reads wait on the real line.
 class PtyTest : public testing::Test {
 protected:
-    TRegSimPty Server;
+    // The sale below is closed by its own "18".
+    TRegSimPty Server{ClosedByCommand()};
+    static TRegSimOptions ClosedByCommand() {
+        TRegSimOptions o;
+        o.CloseOnFullPayment = false;
+        return o;
+    }
     std::unique_ptr<TSerialStream> Port;
     TManualClock Clock;
     TScriptedErrorDialog Dialog;

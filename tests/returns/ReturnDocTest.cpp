@@ -174,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         TProrateCase{Qty(3), Rub(0.99), Rub(2.82), Qty(2), Qty(1), Rub(0.99), Rub(0.94)},
         TProrateCase{Qty(0.333), Rub(99.99), Rub(31.64), Qty(0.111), Qty(0.222), Rub(22.20), Rub(21.09)},
         // An exact half kopeck goes up.
-        TProrateCase{Qty(2), Rub(0.05), Rub(0.05), Qty(1), Qty(1), Rub(0.05), Rub(0.03)}));
+        TProrateCase{Qty(2), Rub(0.05), Rub(0.05), Qty(1), Qty(1), Rub(0.05), Rub(0.03)},
+        // Only the smallest quantity the money type holds is left open: it is returned.
+        TProrateCase{Qty(1), Rub(100), Rub(100), Qty(1) - 1, 1, Rub(0.01), Rub(0.01)},
+        TProrateCase{Qty(2.5), Rub(4), Rub(10), Qty(2.5) - 1, 1, 0, 0}));
 
 TEST(ProrateReturnLine, SourceOfQuantityZeroGivesZero) {
     TSaleLine source = Goods("Goods", 0, Rub(1));
@@ -201,6 +204,25 @@ TEST_F(TReturnTest, ReceiptWithNothingLeftToReturnAddsNothing) {
     EXPECT_EQ(View.List.Lines, before);
     EXPECT_EQ(r.Line(0).ReturnedQty, Qty(1));
     EXPECT_EQ(r.Line(1).ReturnedQty, Qty(2));
+}
+
+TEST_F(TReturnTest, WholeReceiptSkipsLinesWithNothingOpenAndTakesTheSmallestRemainder) {
+    TSaleLine a = Goods("A", Qty(1), Rub(3));
+    a.ReturnedQty = Qty(1);
+    TSaleLine b = Goods("B", Qty(1), Rub(100));
+    b.ReturnedQty = Qty(1) - 1;  // one raw unit, 0.0001, is still open
+    TSaleLine c = Goods("C", Qty(2), Rub(1));
+    c.ReturnedQty = Qty(2);
+    TArchivedReceipt& r = Browse(StoreSale({a, b, c}, {Pay(pmCash, Rub(105))}));
+    TReturnDocument& d = Start(smAnnulReceipt);
+    EXPECT_TRUE(AddAllOpenLines(&d, *r.Part));
+    ASSERT_EQ(d.Lines.size(), 1u);
+    EXPECT_EQ(d.Lines[0].SourceLine, &r.Line(1));
+    EXPECT_EQ(d.Lines[0].Line.Quantity, 1);
+    EXPECT_EQ(d.Total, Rub(0.01));
+    EXPECT_EQ(r.Line(0).ReturnedQty, Qty(1));
+    EXPECT_EQ(r.Line(1).ReturnedQty, Qty(1));
+    EXPECT_EQ(r.Line(2).ReturnedQty, Qty(2));
 }
 
 TEST_F(TReturnTest, LinesBeyondTheLimitShowTheNoteOnceEachAndTheResultStaysTrue) {

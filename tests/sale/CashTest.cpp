@@ -1,5 +1,6 @@
 // The current line and payment, the input checks, the display helpers, the
 // text line and the reconciliation with the registrar.
+#include "RussianNumbers.h"
 #include "SaleFixture.h"
 
 using namespace saletest;
@@ -337,6 +338,41 @@ TEST_F(TSaleTest, RegistrarThatDoesNotAnswerBlocksTheShift) {
     EXPECT_EQ(PosShift.Status, ssBlocked);
     EXPECT_EQ(Infos(), std::vector<std::string>{
                            "Ошибка оборудования при сверке данных!\r\nСмена заблокирована по причине сбоя."});
+}
+
+// The sales totals of the mismatch note are grouped by thousands in the
+// regional settings.
+TEST_F(TSaleTest, MismatchNoteGroupsTheSalesTotalsInTheRussianLocale) {
+    Reg.SalesTotal = Rub(1234567.8);
+    PosShift.Totals[0] = Reg.SalesTotal + Rub(0.01);
+    bool tolerated = false;
+    bool ok = true;
+    {
+        TRussianNumbers ru;
+        if (!ru) GTEST_SKIP() << ru.SkipReason();
+        ok = ReconcileWithRegistrar(PosShift, 0x39, tolerated);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Infos(), std::vector<std::string>{std::string(kMismatchHead) +
+                                                "00000010\r\nНе совпадает итог продаж: 1 234 567,81/1 234 567,80"});
+}
+
+TEST(MoneyText, RussianLocaleGroupsThousandsWithTheDecimalComma) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    {
+        TRussianNumbers ru;
+        if (!ru) GTEST_SKIP() << ru.SkipReason();
+        texts = {
+            {FormatMoneyGrouped(Rub(999.99)), "999,99"},
+            {FormatMoneyGrouped(Rub(1000)), "1 000,00"},
+            {FormatMoneyGrouped(Rub(123456.7)), "123 456,70"},
+            {FormatMoneyGrouped(Rub(1234567.89)), "1 234 567,89"},
+            {FormatMoneyGrouped(-Rub(1234.5)), "-1 234,50"},
+            {FormatMoneyGrouped(Rub(999999.995)), "1 000 000,00"},  // the carry reaches a new group
+            {FormatMoneyFixed(Rub(1234567.89)), "1234567,89"},
+        };
+    }
+    for (const auto& [text, expected] : texts) EXPECT_EQ(text, expected);
 }
 
 TEST(MoneyText, GroupsAndRounds) {

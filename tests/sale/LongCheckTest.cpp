@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "DscntMng.h"
+#include "RussianNumbers.h"
 #include "SaleFixture.h"
 
 using namespace saletest;
@@ -448,6 +449,39 @@ TEST_F(SaleDocument, DuplicateDiscountPercentIsTruncated) {
     d->LinesTotal = 0;
     d->TotalToPay = -Rub(1);
     EXPECT_EQ(Utf8(BuildDuplicateText(*d)[2]), "СКИДКА 0    % = 1.00          ");
+}
+
+// In the Russian regional settings the duplicate's %n sums are grouped by
+// thousands with the decimal comma, while its %f and %g figures are not grouped.
+TEST_F(SaleDocument, DuplicateGroupsItsSumsInTheRussianLocale) {
+    auto d = NewSaleDocument();
+    d->FirstPart->ReceiptNumber = 7;
+    d->FirstPart->Lines.push_back(std::make_unique<TSaleLine>(Goods(plat::Utf8ToCp1251("Сахар"), Qty(1234.5), Rub(10))));
+    d->LinesTotal = Rub(12345);
+    d->TotalToPay = Rub(11727.75);
+    d->Payments.push_back(std::make_unique<TPaymentLine>(Pay(pmCard, Rub(10000), "4276123456789012=2512", "123456")));
+    d->Payments.push_back(std::make_unique<TPaymentLine>(Pay(pmCash, Rub(3000))));
+    d->Change = Rub(1272.25);
+    std::vector<std::string> printed;
+    {
+        TRussianNumbers ru;
+        if (!ru) GTEST_SKIP() << ru.SkipReason();
+        for (const std::string& line : BuildDuplicateText(*d)) printed.push_back(Utf8(line));
+    }
+    const std::vector<std::string> expected = {
+        "ДУБЛИКАТ чека № 7",
+        "Сахар" + std::string(35, ' '),
+        "Кол 1234,5 Ц 10,00      Сум 12345,00    ",
+        "ВСЕГО по чеку = 12 345,00     ",
+        "СКИДКА 5    % = 617,25        ",
+        "ВСЕГО к оплате = 11 727,75     ",
+        "КАРТА № ************9012" + std::string(24, ' '),
+        "СУММА 10 000,00      ДОК № 123456",
+        "НАЛИЧНЫЕ СУММА 3 000,00      ",
+        "СДАЧА 1 272,25      ",
+        "ФИО", "", "", "ПОДПИСЬ", "", "",
+    };
+    EXPECT_EQ(printed, expected);
 }
 
 TEST_F(SaleDocument, CardNumberIsMaskedToItsLastFourDigits) {

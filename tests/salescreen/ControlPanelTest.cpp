@@ -62,6 +62,24 @@ TEST_P(ControlButtonTest, TouchSendsItsCommands) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ControlButtonTest, ::testing::ValuesIn(kButtonCases));
 
+// "Оплата" opens the sum keypad, or sends the staff meal's Enter, only when
+// the engine took the payment command: a refused one leaves a state where the
+// typed sum would be read as something else (a senior cashier's password).
+TEST_F(SaleScreenTest, PaymentOpensNoKeypadWhenThePaymentIsRefused) {
+    MakeForm();
+    OpenDocument(1);
+    for (bool employeeCard : {false, true}) {
+        Sent.clear();
+        Keypad.Calls.clear();
+        PosEmployeeCardRead = employeeCard;
+        SetPosState(psSeniorAuth);  // a cancelled authorisation keypad left it here
+        Touch("btnEnterPay");
+        EXPECT_TRUE(Sent.empty()) << employeeCard;
+        EXPECT_TRUE(Keypad.Calls.empty()) << employeeCard;
+        EXPECT_EQ(PosState, psSeniorAuth);
+    }
+}
+
 // Payment, vouchers, staff meals, discount and surcharge need a receipt with
 // at least one line in its first part.
 TEST_F(SaleScreenTest, PaymentButtonsDoNothingWithoutAPayableReceipt) {
@@ -219,11 +237,13 @@ TEST_F(SaleScreenTest, CancelGivesUpOnAStateThatEscapeNeverLeadsBack) {
         EXPECT_EQ(Codes(), std::vector<std::uint32_t>(16, pcEscape));
     }
     {
-        // A state that accepts no command at all.
+        // While the gate refuses every command (an error note is open).
         Sent.clear();
         OnCommand = nullptr;
-        SetPosState(psItemPending);
+        SetPosState(psItemEntry);
+        CommandsEnabled = false;
         Touch("btnCancel");
+        CommandsEnabled = true;
         EXPECT_TRUE(Sent.empty());
     }
 }

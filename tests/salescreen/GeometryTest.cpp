@@ -1,6 +1,10 @@
 // Both sizes of the sale screen: where the components and the run-time
 // controls sit, which control buttons exist, and the fonts that differ.
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QToolButton>
+
+#include "Cp1251.h"
 
 #include "SaleScreenFixture.h"
 
@@ -121,6 +125,68 @@ TEST_P(GeometryTest, AlignedPanelsFollowTheClientArea) {
     EXPECT_EQ(Form->ListBox1->geometry().right(), 269);
     EXPECT_EQ(Form->Panel5->pos(), QPoint(66, 1));
     EXPECT_EQ(Form->pnlControls->pos(), QPoint(71, Small() ? 319 : 447));
+}
+
+// Every goods button of a full page can be seen and touched: nothing lies over
+// any of the five columns (the receipt's panel reaches into the grid on the
+// small form).
+TEST_P(GeometryTest, EveryGoodsButtonIsOnTop) {
+    MakeForm(Small());
+    ScreenSections.push_back(MakePage(1, kScreenRows * kScreenColumns));
+    Form->show();
+    Form->ShowSections(ScreenSections, 0);
+    Form->SelectSection(ScreenSections, 0);
+    for (int r = 0; r < kScreenRows; ++r)
+        for (int c = 0; c < kScreenColumns; ++c) {
+            TRoundedPanel* b = Form->GoodsButton(c, r);
+            ASSERT_TRUE(b->isVisible());
+            for (const QPoint& at : {b->rect().center(), QPoint(b->width() - 8, b->height() / 2)}) {
+                QWidget* hit = Form->childAt(b->mapTo(Form.get(), at));
+                EXPECT_TRUE(hit == b || (hit && hit->parentWidget() == b)) << c << "," << r;
+            }
+        }
+}
+
+// A caption too long for its button in the design font is shown whole: in a
+// smaller size, wrapped, every letter inside the button.
+TEST_P(GeometryTest, LongCaptionsKeepEveryLetter) {
+    MakeForm(Small());
+    auto page = MakePage(1, 2, plat::Utf8ToCp1251("Хлебобулочные").c_str());
+    CopyText(page->Buttons[0][0]->Caption, sizeof page->Buttons[0][0]->Caption, plat::Utf8ToCp1251("Бородинский"));
+    CopyText(page->Buttons[0][1]->Caption, sizeof page->Buttons[0][1]->Caption,
+             plat::Utf8ToCp1251("Простокваша 2,5%"));
+    ScreenSections.push_back(std::move(page));
+    Form->show();
+    Form->ShowSections(ScreenSections, 0);
+    Form->SelectSection(ScreenSections, 0);
+    for (QLabel* label : {Form->GoodsLabel(0, 0), Form->GoodsLabel(1, 0), Form->SectionLabel(0)}) {
+        const QFontMetrics fm(label->font());
+        const QRect ink = fm.boundingRect(label->rect(), Qt::TextWordWrap | label->alignment(), label->text());
+        EXPECT_TRUE(label->parentWidget()->rect().contains(ink.translated(label->pos())))
+            << label->text().toStdString();
+        for (const QString& word : label->text().split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]+"))))
+            EXPECT_LE(fm.horizontalAdvance(word), label->width()) << word.toStdString();
+        EXPECT_LE(label->heightForWidth(label->width()), label->parentWidget()->height());
+        // All its letters, in their order.
+        EXPECT_EQ(label->text().remove(QChar(0x200B)).toStdString(),
+                  label == Form->SectionLabel(0) ? "Хлебобулочные"
+                  : label == Form->GoodsLabel(0, 0) ? "Бородинский" : "Простокваша 2,5%");
+    }
+}
+
+// Every receipt line of the small form's list is drawn whole: a line wider
+// than the list in the list's font is drawn in a smaller one.
+TEST_P(GeometryTest, ReceiptLinesAreDrawnWhole) {
+    MakeForm(Small());
+    Form->show();
+    const int room = Form->ListBox1->viewport()->width();
+    for (const char* line : {"ЙОГУРТ КЛУБНИЧНЫЙ ЖИРН", "  Чек № 000012        ", "      ИТОГ:    1111.10"}) {
+        const QString text = QString::fromUtf8(line);
+        EXPECT_LE(QFontMetrics(ReceiptLineFont(Form->ListBox1->font(), text, room)).horizontalAdvance(text), room)
+            << line;
+    }
+    const QString rule(57, QLatin1Char('-'));
+    EXPECT_EQ(ReceiptLineFont(Form->ListBox1->font(), rule, room), Form->ListBox1->font());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GeometryTest, ::testing::Values(false, true),

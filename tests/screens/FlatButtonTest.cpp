@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest/QTest>
@@ -251,3 +252,35 @@ TEST(FlatButtonFocusTest, TheDefaultOrFocusedButtonCarriesTheFocusMark) {
 }
 
 }  // namespace
+
+// A button being destroyed takes no part in focus changes any more: the
+// focus leaves it while its base classes are torn down, and its own handler
+// must not run on what is left of it.
+TEST(FlatButtonLifetimeTest, ADestroyedButtonNoLongerHearsFocusChanges) {
+    // A child is destroyed by the button's base class, after the button's own
+    // destructor: whatever it finds connected then would reach a half-destroyed button.
+    struct TProbe : QObject {
+        TProbe(QObject* button, bool* connected) : QObject(button), Button(button), Connected(connected) {}
+        ~TProbe() override {
+            *Connected = QObject::disconnect(qApp, SIGNAL(focusChanged(QWidget*, QWidget*)), Button, nullptr);
+        }
+        QObject* Button;
+        bool* Connected;
+    };
+    QDialog dialog;
+    auto* other = new QLineEdit(&dialog);
+    auto* button = new TQvFlatButton(&dialog);
+    bool connected = true;
+    new TProbe(button, &connected);  // owned by the button
+    dialog.show();
+    button->setFocus();
+    delete button;
+    EXPECT_FALSE(connected);
+    // The survivors still follow the focus.
+    auto* next = new TQvFlatButton(&dialog);
+    next->setDefault(true);
+    next->show();
+    other->setFocus();
+    next->setFocus();
+    EXPECT_TRUE(next->IsActiveButton());
+}

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest/QTest>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ScreensTestUtil.h"
 #include "ShowNoteQt.h"
@@ -113,7 +115,8 @@ TEST(NoteTextTest, CrLfStartsALinePerPartAndTheNoteGrowsWithTheLongest) {
         EXPECT_FALSE(label->wordWrap());
         EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
         // As wide as the longest line, as high as all lines.
-        EXPECT_EQ(label->width(), fm.horizontalAdvance(QString::fromStdString(longest))) << c.Text;
+        // (within the pixel by which the face's fractional advances round)
+        EXPECT_NEAR(label->width(), fm.horizontalAdvance(QString::fromStdString(longest)), 1) << c.Text;
         if (c.Lines == 1) oneLineHeight = label->height();
         EXPECT_GE(label->height(), c.Lines * fm.height()) << c.Text;
         EXPECT_LT(label->height(), (c.Lines + 1) * fm.height()) << c.Text;
@@ -207,3 +210,37 @@ TEST(NoteKeysTest, EscapeDoesNotCloseANote) {
 }
 
 }  // namespace
+
+// A note is never wider than the screen: a text too long for it wraps within
+// the screen's width, every word on screen, and the note grows in height. A
+// text that fits keeps the size rule of its text.
+TEST(NoteWrapTest, ANoteWiderThanTheScreenWrapsWithinIt) {
+    const QFont font = scr::NoteFont();
+    const std::string voucher =
+        "Режим оплаты вайчерами и обедов сотрудников возможен только при асинхронной печати !";
+    const std::string path = "Устройство не проинсталировано: /opt/torvane/drivers/a-very-long-folder-name/"
+                             "another-long-folder-name/libZelta240MK-with-a-long-name.so";
+    for (int screenWidth : {800, 640}) {
+        for (const std::string& text : std::vector<std::string>{voucher, path, "Короткий текст",
+                                        "Сумма чека превышает сумму платежа !\r\nПроверьте правильность чека."}) {
+            SCOPED_TRACE(std::to_string(screenWidth) + ": " + text);
+            auto dialog = scr::CreateNoteDialog(nkInformation, text, font, screenWidth);
+            QLabel* label = NoteLabel(dialog.get());
+            ASSERT_NE(label, nullptr);
+            EXPECT_LE(dialog->width(), screenWidth);
+            EXPECT_EQ(dialog->width(), label->width() + 100);
+            EXPECT_EQ(dialog->height(), label->height() + 150);
+            // Every line is inside the label and the label inside the note.
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            EXPECT_GE(label->x(), 0);
+            EXPECT_LE(label->x() + label->width(), dialog->width());
+            const QFontMetrics fm(label->font());
+            for (const QString& word : label->text().split(QRegularExpression(QStringLiteral("[\\s\u200B]+")),
+                                                           Qt::SkipEmptyParts))
+                EXPECT_LE(fm.horizontalAdvance(word), label->width()) << word.toStdString();
+            const bool fits = fm.horizontalAdvance(QString::fromStdString(text).split(QStringLiteral("\r\n"))[0]) +
+                                  100 <= screenWidth;
+            EXPECT_EQ(label->wordWrap(), !fits);
+        }
+    }
+}

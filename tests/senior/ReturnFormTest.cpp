@@ -2,6 +2,7 @@
 // question once per activation; the list adapter the engine writes through;
 // creating and freeing the form variable.
 #include "SeniorFixture.h"
+#include "ScreenQt.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -141,6 +142,25 @@ TEST_F(ReturnFormTest, ScreenClassPicksTheSize) {
         const bool small = dynamic_cast<TRetAnnForm640*>(RetAnnForm800) != nullptr;
         EXPECT_EQ(small, screenClass == 0);
         EXPECT_EQ(RetAnnForm800->size(), small ? QSize(625, 291) : QSize(758, 329));
+    }
+}
+
+// The return form floats in the middle of the senior-cashier form, away from
+// its command buttons, at both sizes.
+TEST_F(ReturnFormTest, OpensCentredOverTheSeniorForm) {
+    for (bool small : {false, true}) {
+        SCOPED_TRACE(small);
+        FreeRetAnnForm();
+        FlushDeletes();
+        ScreenClass = small ? 0 : 1;
+        MakeForm(small);
+        Form->move(small ? 0 : 24, small ? 0 : 16);
+        CreateRetAnnForm();
+        TQtProcessorView().ShowReturnForm(false);
+        ASSERT_TRUE(RetAnnForm800->isVisible());
+        const QPoint centre = Form->frameGeometry().center();
+        EXPECT_LE((RetAnnForm800->frameGeometry().center() - centre).manhattanLength(), 1);
+        EXPECT_FALSE(RetAnnForm800->frameGeometry().contains(Form->btnSessControl->mapToGlobal(QPoint(1, 1))));
     }
 }
 

@@ -174,6 +174,31 @@ TEST_F(SeniorFormTest, CashOutCaptionCarriesItsSuffix) {
     EXPECT_EQ(captionWhileOpen, std::string("Старший кассир ") + SeniorModeCaption(smCashOut));
 }
 
+// An amount the engine refuses (more than the drawer holds) ends with its note
+// and the menu back as it was, ready for the next operation.
+TEST_F(SeniorFormTest, RefusedCashOutAmountReturnsToAUsableMenu) {
+    MakeForm();
+    UseRealProcessor();
+    PosShift.Totals[pmCash] = 100000;  // 10.00 in the drawer
+    Form->tmrCheckTimer();
+    std::vector<bool> enabledBefore;
+    for (const char* b : SeniorCommandButtons) enabledBefore.push_back(Form->ControlEnabled(b));
+    Keypad.OnShow = [](TNumInputKind) { SendPosCommand(pcEnter, "50", 2); };  // typed and confirmed
+    Click("btnExport");
+    ASSERT_EQ(Keypad.Calls.size(), 1u);
+    EXPECT_EQ(View.NoteTexts(nkInformation).size(), 1u);
+    EXPECT_EQ(PosState, psSeniorMenu);
+    EXPECT_EQ(SeniorMode, smNone);
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Старший кассир ");
+    for (std::size_t i = 0; i < SeniorCommandButtons.size(); ++i)
+        EXPECT_EQ(Form->ControlEnabled(SeniorCommandButtons[i]), enabledBefore[i]) << SeniorCommandButtons[i];
+    // The next operation starts as usual.
+    Keypad.OnShow = [](TNumInputKind) { SendPosCommand(pcEscape, nullptr, 0); };
+    Click("btnImport");
+    ASSERT_EQ(Keypad.Calls.size(), 2u);
+    EXPECT_EQ(PosState, psSeniorMenu);
+}
+
 // The timer enables "Выплата" in the return states whenever the drawer holds
 // cash; there the typed amount would be taken for a goods code or a refund,
 // so no keypad follows a cash command the gate refused.

@@ -570,6 +570,25 @@ TEST_F(ArchiveTest, FailedWriteLeavesHeaderAndDestinationAsTheyWere) {
     EXPECT_FALSE(h.WriteCashIn(dst, bad));
     EXPECT_EQ(Errors().size(), 1u);
     EXPECT_EQ(dst.Totals[0], Rub(1234.5));
+    // Nor one whose means lies above the last slot: nothing is written past
+    // the totals, and the file does not grow.
+    const auto size = std::filesystem::file_size(h.FileName());
+    for (TPaymentMeans means : {10, 11, 1000, -1}) {
+        View.Notes.clear();
+        bad.Means = means;
+        const TShiftRecord before = h.Header;
+        EXPECT_FALSE(h.WriteCashIn(dst, bad)) << means;
+        EXPECT_FALSE(h.WriteCashOut(dst, bad)) << means;
+        EXPECT_EQ(Errors().size(), 2u) << means;
+        EXPECT_EQ(std::memcmp(&h.Header, &before, sizeof before), 0) << means;
+        EXPECT_EQ(std::memcmp(&dst, &before, sizeof before), 0) << means;
+        EXPECT_EQ(std::filesystem::file_size(h.FileName()), size) << means;
+    }
+    // The last slot itself takes a record.
+    bad.Means = 9;
+    const TMoney slot9 = h.Header.Totals[9];
+    EXPECT_TRUE(h.WriteCashIn(dst, bad));
+    EXPECT_EQ(dst.Totals[9], slot9 + Rub(1));
 }
 
 // ------------------------------------------------------------ other readers

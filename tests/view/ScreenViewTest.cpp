@@ -12,6 +12,7 @@
 #include "POSStat.h"
 #include "RecordingView.h"
 #include "RetCheck.h"
+#include "RussianNumbers.h"
 #include "SalesDoc.h"
 #include "SessnMng.h"
 #include "ShowNote.h"
@@ -119,6 +120,27 @@ TEST(ViewTexts, RegionalCommaWhereTheLocaleHasOne) {
     EXPECT_EQ(half, "Сок яблочный осв x 0,5");
     EXPECT_EQ(total, "      ИТОГ:     190,50");
     EXPECT_EQ(discount, "СКИДКА  5,00%:  -10,00");
+}
+
+// The receipt list writes its money with the regional decimal separator and
+// no thousands separator, the document's totals included, whatever the size.
+TEST(ViewTexts, ReceiptListMoneyIsNotGroupedInTheRussianLocale) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    {
+        TRussianNumbers ru;
+        if (!ru) GTEST_SKIP() << ru.SkipReason();
+        texts = {
+            {FormatSubtotal(Rub(12345.6)), "   ПОДИТОГ:   12345,60"},
+            {FormatDiscount(Rub(5), Rub(617.28)), "СКИДКА  5,00%: -617,28"},
+            {FormatPartTotal(Rub(11728.32)), "      ИТОГ:   11728,32"},
+            {FormatPaymentLine(Pay(pmCash, Rub(2000))), "наличные руб   2000,00"},
+            {FormatPartChange(Rub(1271.68)), "     СДАЧА:    1271,68"},
+            {FormatGrandTotal(Rub(1234567.89)), "ОБЩИЙ ИТОГ:  1234567,89"},
+            {FormatDocumentChange(Rub(1271.68)), "     СДАЧА:    1271,68"},
+            {FormatGoodsLine(Goods("Сахар", Rub(1234.5))), "Сахар         x 1234,5"},
+        };
+    }
+    for (const auto& [text, expected] : texts) EXPECT_EQ(text, expected);
 }
 
 TEST(ViewTexts, HeaderLine) {

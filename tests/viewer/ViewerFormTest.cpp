@@ -73,6 +73,24 @@ TEST_P(ViewerFormTest, PaymentLookUpsAndWriteBackThroughTheView) {
     EXPECT_TRUE(Browser.SaveArchivedPart(PosBrowseFile, PosBrowsePart));
 }
 
+// A browse label is as wide as the number it shows, however narrow it was
+// while empty: receipt 102 is never cut to "1".
+TEST_P(ViewerFormTest, BrowseLabelsShowTheirWholeNumbers) {
+    const struct {
+        void (*Set)(std::int32_t);
+        const char* Value;
+    } labels[] = {{&SetBrowseDesk, "Label23"}, {&SetBrowseShift, "Label25"}, {&SetBrowseReceipt, "Label27"}};
+    for (const auto& l : labels) {
+        for (std::int32_t number : {0, 7, 102, 123456}) {
+            l.Set(number);
+            QLabel* label = L(l.Value);
+            const QString text = number ? QString::number(number) : QString();
+            EXPECT_EQ(label->text(), text) << l.Value;
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text)) << l.Value << " " << number;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSizes, ViewerFormTest, ::testing::Values(std::uint8_t{0}, std::uint8_t{1}));
 
 }  // namespace

@@ -305,6 +305,15 @@ TEST_F(ViewerTest, ReceiptsOfAnotherDesk) {
     EXPECT_EQ(G().RowCount(), 1);
 }
 
+// Another desk's closed shift whose number is this desk's current one: its
+// ".dat" file is tried too.
+TEST_F(ViewerTest, AnotherDesksClosedShiftWithThisDesksCurrentNumberOpens) {
+    PosShift.ShiftNumber = 5;
+    ASSERT_TRUE(BrowseArchive(3, 5, 0));
+    EXPECT_EQ(PosBrowseFile->FileName(), Desk3 + "/SESSIONS/s0030005.dat");
+    EXPECT_EQ(PosBrowseShift, 5);
+}
+
 TEST_F(ViewerTest, CloseEmptiesTheGridAndFreesTheFile) {
     ASSERT_TRUE(BrowseArchive(7, 1, 0));
     ASSERT_TRUE(BrowseArchive(7, 1, Receipt1));

@@ -1,5 +1,6 @@
 #include "RegSim.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -500,6 +501,11 @@ void TRegSim::OnCommand(const std::string& data, const TRegSimFault* fault) {
             St.PaperOutLeft = fault->Param > 0 ? fault->Param : 1;
             Send(nak);
             return;
+        case rfExtraBytes: {
+            const bool ok = Execute(data);
+            Send(std::string(static_cast<std::size_t>(fault->Param > 0 ? fault->Param : 1), '\xFF') + (ok ? ack : nak));
+            return;
+        }
         default:
             break;
         }
@@ -576,12 +582,22 @@ bool TRegSim::CloseDocument(TRegSimDocKind kind) {
         Print("---- ЧЕК № " + std::to_string(St.DocCounter) + " ----");
         break;
     }
-    case rdAnnul:
+    case rdAnnul: {
+        // The annulment gives the receipt's money back: its cash refund
+        // leaves the drawer (an overpaid refund counts only up to the total).
+        std::int64_t cash = 0;
+        for (const auto& p : d.Payments)
+            if (p.Means == 8)
+                cash += p.Amount;
+        const std::int64_t over = d.Paid - d.Total;
         Print("ИТОГ АННУЛИРОВАНИЯ " + Money(d.Total));
         St.ShiftAnnuls += d.Total;
-        ++St.LastFiscalNumber;
+        St.CashInDrawer -= cash - (over > 0 && cash > 0 ? std::min(over, cash) : 0);
+        // Annulments and refunds take a document number but no fiscal one: the
+        // last fiscal number counts the sale receipts, as the shift file does.
         Print("---- АННУЛИРОВАНИЕ № " + std::to_string(St.DocCounter) + " ----");
         break;
+    }
     case rdCashIn:
     case rdCashOut:
         Print(std::string(kind == rdCashIn ? "ВНЕСЕНИЕ " : "ВЫПЛАТА ") + Money(d.Paid));
@@ -675,7 +691,6 @@ bool TRegSim::ExecutePayment(const std::string& cmd) {
         Print("==== ВОЗВРАТ ====");
         Print("НАЛИЧНЫЕ " + Money(amount));
         ++St.DocCounter;
-        ++St.LastFiscalNumber;
         St.ShiftReturns += amount;
         St.CashInDrawer -= amount;
         St.DocSum2 += amount;
@@ -795,6 +810,8 @@ bool TRegSim::Execute(const std::string& cmd) {
     } else if (c0 == 'I' && cmd.size() == 3 && static_cast<std::uint8_t>(cmd[1]) == 0xE0 && (cmd[2] == 'X' || cmd[2] == 'Z')) {
         if (St.Doc.Kind == rdNone && (cmd[2] == 'X' || St.ShiftOpen)) {
             if (cmd[2] == 'X') {
+                if (Opt.XReportIsDocument)
+                    ++St.DocCounter;
                 Print("======== X-ОТЧЕТ ========");
                 Print("ПРОДАЖИ  " + Money(St.ShiftSales));
                 Print("ВОЗВРАТЫ " + Money(St.ShiftReturns));
@@ -807,6 +824,12 @@ bool TRegSim::Execute(const std::string& cmd) {
         }
     } else if (cmd == "7") {
         if (St.Doc.Kind != rdNone) {
+            // A cancelled receipt is a document of its own, and a fiscal one
+            // when it was a sale: the workstation stores it with both numbers.
+            if (St.Doc.Kind != rdText)
+                ++St.DocCounter;
+            if (St.Doc.Kind == rdSale)
+                ++St.LastFiscalNumber;
             Print("**** ДОКУМЕНТ ОТМЕНЕН ****");
             St.Doc = TRegSimDocument{};
             ClearDocCounts();

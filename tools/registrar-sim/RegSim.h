@@ -50,6 +50,8 @@ enum TRegSimFaultKind {
     rfBadStatus,     // a status request answered with an invalid status word
     rfPaperOut,      // a command: not executed, NAK, and paper out for the next
                      // Param (default 1) status requests (error 10)
+    rfExtraBytes,    // line noise: the answer (command executed) comes after Param
+                     // (default 1) extra bytes 0xFF
 };
 
 struct TRegSimFault {
@@ -124,10 +126,15 @@ struct TRegSimOptions {
     bool BaudPacing = false;        // answer at the speed of 9600 baud 8E1
     std::string JournalPath;        // append the journal here too (UTF-8)
     double StartClock = 0;          // registrar clock at start; 0 = the machine's clock
-    // The payment that covers a sale or an annulment closes it at once (the
-    // driver checks the sales total right after that payment); off: only
-    // "18" / "f80000000000" close them.
-    bool CloseOnFullPayment = false;
+    // The payment that covers a sale or an annulment closes it at once: the
+    // printer's own behaviour, which the driver relies on (it checks the
+    // sales total right after that payment). Off: only "18" /
+    // "f80000000000" close them, for tests of those closing commands.
+    bool CloseOnFullPayment = true;
+    // The X report is a document of its own and takes a number of the
+    // document counter, as the shift opening, the Z report and every receipt
+    // do. Off: a registrar that leaves it uncounted.
+    bool XReportIsDocument = true;
 };
 
 class TRegSim {

@@ -24,7 +24,6 @@ int Usage() {
 int main(int argc, char** argv) {
     std::string ptyFile;
     TRegSimOptions options;
-    options.CloseOnFullPayment = true;  // as the driver expects of the printer
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pty-file" && i + 1 < argc)

@@ -1,76 +1,81 @@
 // seed-config --work DIR --driver LIB [--incoming DIR] [--reports DIR]
+//             [--trial [--program DIR]] [--port-map FILE --port PATH]
 // Prepares a working folder for a trial run of the workstation: when DIR has
 // no "POS.dat" yet, writes one with the default settings, the given folders
 // and a device record for the fiscal printer driver LIB with its default
 // settings block. An existing "POS.dat" is left exactly as it is.
+// --trial: the program folder (default DIR) gets a "Torvane.ini" with new
+// login codes when it has none, the incoming folder gets the trial delivery
+// of the back office when "POS.dat" was made just now, and the login codes in
+// effect are printed.
+// --port-map FILE --port PATH: the driver's port map names PATH as COM1; its
+// other lines stay.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "Autorize.h"
-#include "CfgMngr.h"
-#include "Cp1251.h"
-#include "DevMng.h"
 #include "Files.h"
-#include "POSSet.h"
+#include "TrialSeed.h"
 
 namespace {
 int Usage() {
-    std::fprintf(stderr, "usage: seed-config --work DIR --driver LIB [--incoming DIR] [--reports DIR]\n");
+    std::fprintf(stderr,
+                 "usage: seed-config --work DIR --driver LIB [--incoming DIR] [--reports DIR]\n"
+                 "                   [--trial [--program DIR]] [--port-map FILE --port PATH]\n");
     return 2;
 }
 
-bool SetFolder(char (&field)[260], const std::string& utf8) {
-    const std::string text = plat::Utf8ToCp1251(utf8);
-    if (text.size() >= sizeof field) return false;
-    std::memset(field, 0, sizeof field);
-    std::memcpy(field, text.data(), text.size());
-    return true;
+int Fail(const std::string& error) {
+    std::fprintf(stderr, "seed-config: %s\n", error.c_str());
+    return 1;
 }
-
-std::uint8_t NoHost(std::uint32_t, const char*, std::int32_t) { return 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string work, driver, incoming, reports;
+    TSeedFolders folders;
+    std::string program, portMap, port;
+    bool trial = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--trial") {
+            trial = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
-        if (a == "--work") work = argv[++i];
-        else if (a == "--driver") driver = argv[++i];
-        else if (a == "--incoming") incoming = argv[++i];
-        else if (a == "--reports") reports = argv[++i];
+        if (a == "--work") folders.Work = argv[++i];
+        else if (a == "--driver") folders.Driver = argv[++i];
+        else if (a == "--incoming") folders.Incoming = argv[++i];
+        else if (a == "--reports") folders.Reports = argv[++i];
+        else if (a == "--program") program = argv[++i];
+        else if (a == "--port-map") portMap = argv[++i];
+        else if (a == "--port") port = argv[++i];
         else return Usage();
     }
-    if (work.empty() || driver.empty()) return Usage();
-    if (plat::FileExists(plat::Join(work, "POS.dat"))) return 0;
+    if (folders.Work.empty() || folders.Driver.empty() || portMap.empty() != port.empty() ||
+        (trial && folders.Incoming.empty()))
+        return Usage();
+    if (program.empty()) program = folders.Work;
 
-    TUserManager users;
-    TConfigManager config(work, work, users);
-    if (!config.IsOpen()) {
-        std::fprintf(stderr, "seed-config: cannot create %s/POS.dat\n", work.c_str());
-        return 1;
-    }
-    TPosSettings settings = DefaultPosSettings();
-    if ((!incoming.empty() && !SetFolder(settings.IncomingFolder, incoming)) ||
-        (!reports.empty() && !SetFolder(settings.ReportsFolder, reports))) {
-        std::fprintf(stderr, "seed-config: a folder name is too long\n");
-        return 1;
-    }
-    if (!config.SaveSettings(settings)) {
-        std::fprintf(stderr, "seed-config: cannot write the settings\n");
-        return 1;
-    }
-    TDeviceManager devices(&NoHost);
     std::string error;
-    TDevice* device = devices.AddDevice(driver, &error);
-    if (!device) {
-        std::fprintf(stderr, "seed-config: %s\n", error.c_str());
-        return 1;
+    bool created = false;
+    if (!SeedConfig(folders, created, error)) return Fail(error);
+    if (!portMap.empty() && !WritePortMap(portMap, port, error)) return Fail(error);
+    if (!trial) return 0;
+
+    const std::string ini = BuiltInCodesPath(program);
+    bool newCodes = false;
+    if (!WriteTrialCodes(ini, NewTrialCodes(), newCodes, error)) return Fail(error);
+    if (created) {
+        if (!WriteTrialDelivery(folders.Incoming, TrialStamp(), error)) return Fail(error);
+        std::printf("The back office's trial delivery is in %s: a goods catalogue, the screen layout,\n"
+                    "discount clients and employees; the workstation takes them up once it runs.\n",
+                    folders.Incoming.c_str());
     }
-    if (!config.AddDeviceRecord(*device)) {
-        std::fprintf(stderr, "seed-config: cannot store the device record\n");
-        return 1;
-    }
+    const TBuiltInCodes codes = ReadBuiltInCodes(ini);
+    std::printf("Login codes (%s):\n"
+                "  administrator   %s\n"
+                "  senior cashier  %s\n"
+                "  cashier         %s\n",
+                ini.c_str(), codes.Administrator.c_str(), codes.SeniorCashier.c_str(), codes.Cashier.c_str());
     return 0;
 }
