@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <limits>
 #include <map>
 
 #include "Cp1251.h"
@@ -492,6 +493,22 @@ TEST_F(ReportTest, FieldsAreCutToTheirWidths) {
     EXPECT_NE(text.find(Cp("Клиент  1.23% ") + std::string(13, '9') + " " + Cp(Repeat("Ж", 39)) + Blanks(11) + "\r\n"),
               std::string::npos);
     EXPECT_NE(text.find(std::string(20, '4') + " 12345678901" + Blanks(9) + "\r\n"), std::string::npos);
+}
+
+// Values at the ends of their range (a damaged line) keep every digit.
+TEST_F(ReportTest, ExtremeValuesKeepAllTheirDigits) {
+    StartShift();
+    ASSERT_TRUE(Sale({Line(kMilk, Rub(1), Rub(1), Rub(1))}, {MakePayment(pmCash, Rub(1))}, Rub(1), 0, At(9, 0, 0)));
+    const std::int64_t line = DocumentOffsets()[1202] + kDocumentHeaderSize;
+    const TMoney most = std::numeric_limits<TMoney>::max(), least = std::numeric_limits<TMoney>::min();
+    Patch(line + offsetof(TSaleLine, Quantity), &most, sizeof most);
+    Patch(line + offsetof(TSaleLine, Sum), &least, sizeof least);
+    Patch(line + offsetof(TSaleLine, NetSum), &most, sizeof most);
+    auto reader = Reader();
+    ASSERT_TRUE(WriteShiftReport(*reader, {}, false));
+    EXPECT_NE(ReadText(ReportPath("X2512097.001"))
+                  .find("\r\n4601234567890 922337203685477.581 -922337203685477.58 922337203685477.58\r\n"),
+              std::string::npos);
 }
 
 TEST_F(ReportTest, ClientWithoutPercentGivesNoClientLine) {
