@@ -19,6 +19,7 @@
 #include "POSTypes.h"
 #include "ServiceLib.h"
 #include "SessnMng.h"
+#include "ShowNote.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ const char* const kNoReportsFolderText = "Не задана папка для о
 const char* const kNoCopiesFolderText = "Не задана папка для копий отчетов - дубликаты не созданы!";
 const char* const kBadDocumentText = "Некорректная запись продажи !";
 const char* const kReportSubfolder = "otchet";
+const char* const kIncompleteText =
+    "Отчет по смене неполный !\r\nФайл данных смены поврежден, в отчет вошли только\r\n"
+    "документы до места повреждения.\r\nДокументов в отчете: ";
+const char* const kIncompleteFileText = "\r\nфайл : ";
 
 constexpr std::int64_t kSaleLineSize = sizeof(TSaleLine);
 constexpr std::int64_t kClientSize = sizeof(TClientBlock);
@@ -485,6 +490,9 @@ void TReportBuilder::Document(TSessionManager& file) {
             out.Money<2>(l.NetSum, 10);
             out.EndLine();
         }
+        // As in the shift file's own totals, a document of sum 0 (a cancelled
+        // return or annulment) moves no money: its payments count nowhere.
+        const bool movesMoney = h.Sum != 0;
         for (std::int32_t i = 0; i < h.PaymentCount; ++i) {
             const auto p = RecordAt<TPaymentLine>(Body, payAt + kPaymentSize * i);
             int total;
@@ -528,13 +536,13 @@ void TReportBuilder::Document(TSessionManager& file) {
                 out.Field<sizeof p.DocNumber>(record + offsetof(TPaymentLine, DocNumber), 20);
             }
             out.EndLine();
-            AddTo(Totals[sale ? total : total + 1], p.Amount);
+            if (movesMoney) AddTo(Totals[sale ? total : total + 1], p.Amount);
         }
         if (sale) {
-            AddTo(Totals[rtSaleCash], -h.Change);
+            if (movesMoney) AddTo(Totals[rtSaleCash], -h.Change);
             AddTo(Totals[rtSales], h.Sum);
         } else {
-            AddTo(Totals[rtReturnCash], -h.Change);
+            if (movesMoney) AddTo(Totals[rtReturnCash], -h.Change);
             AddTo(Totals[rtReturns], -h.Sum);
         }
     }
@@ -641,21 +649,28 @@ std::string ReportFileName(const TShiftRecord& header, bool final, std::uint8_t 
 }
 
 bool BuildShiftReport(TSessionManager& shiftFile, const TReportMessages& messages, std::string& text) {
+    int documents = 0;
+    return BuildShiftReport(shiftFile, messages, text, documents);
+}
+
+bool BuildShiftReport(TSessionManager& shiftFile, const TReportMessages& messages, std::string& text,
+                      int& documents) {
     text.clear();
+    documents = 0;
     TReportBuilder builder(messages);
     bool walked = true;
     const bool ok = shiftFile.EnumUsers([&](TSessionManager& file) {
         const bool docs = file.EnumDocuments([&](TSessionManager& f) {
             builder.Document(f);
+            ++documents;
             return false;
         });
         if (!docs) walked = false;
         return !docs;  // a damaged block stops the walk
-    });
-    // A walk that broke off would give a report that looks whole but is not.
-    if (!ok || !walked) return false;
+    }, true);
+    // What was walked is reported; the caller says that it is not all.
     text = builder.Text(shiftFile.Header);
-    return true;
+    return ok && walked;
 }
 
 bool WriteShiftReport(TSessionManager& shiftFile, const TReportMessages& messages, bool final) {
@@ -674,8 +689,18 @@ bool WriteShiftReport(TSessionManager& shiftFile, const TReportMessages& message
     const std::string name = ReportFileName(shiftFile.Header, final, sequence);
 
     std::string text;
-    if (!BuildShiftReport(shiftFile, messages, text)) return false;
+    int documents = 0;
+    const bool complete = BuildShiftReport(shiftFile, messages, text, documents);
     if (!plat::WriteWholeFile(plat::Join(folder, name), text)) return false;
+    if (!complete) {
+        // The report holds the documents before the damage; whoever reads it must know.
+        const std::string note = kIncompleteText + std::to_string(documents) + kIncompleteFileText +
+                                 plat::BaseName(shiftFile.FileName());
+        if (messages)
+            messages(note);
+        else
+            ShowInfo(note);
+    }
 
     if (!folders.Copies.empty() && folders.Copies != folders.Reports) {
         plat::WriteWholeFile(plat::Join(ReportFolder(folders.Copies), name), text);
