@@ -141,19 +141,11 @@ std::size_t DecimalDigits(std::uint64_t value) {
 }
 
 // Writes the `n` = DecimalDigits(value) digits of `value` at `at` and answers
-// their end. Values of 32 bits are converted as such, larger ones (up to 32
-// bits above eight digits) in two 32-bit halves, the low one of eight digits
-// with its leading zeros, which is the quicker conversion; the rest whole.
+// their end. Values of 32 bits are converted as such: that conversion takes
+// half the time of the 64-bit one.
 char* PutDigits(char* at, std::uint64_t value, std::size_t n) {
-    constexpr std::uint64_t kLow = 100000000;  // eight digits
     if (value <= 0xFFFFFFFFull) return std::to_chars(at, at + n, static_cast<std::uint32_t>(value)).ptr;
-    if (value / kLow > 0xFFFFFFFFull) return std::to_chars(at, at + n, value).ptr;
-    const auto high = static_cast<std::uint32_t>(value / kLow);
-    const auto low = static_cast<std::uint32_t>(value % kLow);
-    char* mid = std::to_chars(at, at + (n - 8), high).ptr;
-    std::memset(mid, '0', 8);
-    const std::size_t lowDigits = DecimalDigits(low);
-    return std::to_chars(mid + (8 - lowDigits), mid + 8, low).ptr;
+    return std::to_chars(at, at + n, value).ptr;
 }
 
 // A writer into a buffer with room for what is written.
