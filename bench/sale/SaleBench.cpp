@@ -24,6 +24,7 @@
 #include "Files.h"
 #include "ItemsMng.h"
 #include "LongCheck.h"
+#include "SalesDoc.h"
 #include "POSSet.h"
 #include "POSStat.h"
 #include "SessnMng.h"
@@ -102,6 +103,13 @@ struct TBench {
         std::error_code ec;
         std::filesystem::remove_all(Folder, ec);
     }
+    // Lines of the open sale, over all its receipt parts.
+    static std::size_t SaleLines() {
+        if (!PosDocument || !PosDocument->FirstPart) return 0;
+        std::size_t n = PosDocument->FirstPart->Lines.size();
+        for (const auto& part : PosDocument->FollowParts) n += part->Lines.size();
+        return n;
+    }
     // The cashier on the idle sale screen, no receipt open.
     void NewSale() {
         FreeCurrentSaleDocument();
@@ -121,6 +129,10 @@ void BM_GoodsCommand(benchmark::State& state) {
     for (auto _ : state) {
         if (lines == kLinesPerSale) {
             state.PauseTiming();
+            if (TBench::SaleLines() != static_cast<std::size_t>(kLinesPerSale)) {
+                state.SkipWithError("a press did not add exactly one line");
+                break;
+            }
             b.NewSale();
             lines = 0;
             state.ResumeTiming();

@@ -340,10 +340,42 @@ bool TFPtrCommands::FPtrZAndClose() {
     return ok;
 }
 
+// The X report takes a number of the registrar's document counter: an X
+// report whose answer failed was printed when the counter moved by one, and
+// is sent again only while the counter shows it was not, so that a lost
+// answer never prints a second report.
+bool TFPtrCommands::FPtrPrintXReport() {
+    // A registrar error left from before stays pending, so that the command
+    // clears it first.
+    const TFPtrLinkState pendingState = Info().State;
+    const std::uint16_t pendingCode = Info().ErrorCode;
+    const std::string pendingMessage = Info().Message;
+    const bool counted = FPtrReadInfo();
+    const std::int32_t before = Info().DocCounter;
+    Link.SetFPtrState(pendingState, pendingCode, pendingMessage);
+    bool ok = FPtrSendCommand("I\xE0X");
+    for (int resend = 0; !ok && counted && resend < TFPtrLink::kMaxResend; ++resend) {
+        const TFPtrLinkState state = Info().State;
+        const std::uint16_t code = Info().ErrorCode;
+        const std::string message = Info().Message;
+        const bool read = FPtrReadInfo();
+        if (read && Info().DocCounter == before + 1) {
+            Link.SetFPtrState(lsReady, feNone);
+            return true;
+        }
+        Link.SetFPtrState(state, code, message);
+        // A report the registrar refused with an error of its own is not sent again.
+        const bool refused = code >= 1 && code < 1000 && code != feCommandFailed;
+        if (!read || Info().DocCounter != before || refused) break;
+        ok = FPtrSendCommand("I\xE0X");
+    }
+    return ok;
+}
+
 bool TFPtrCommands::FPtrPrintReport(int kind) {
     Link.ZOfferStyle = 4;
     bool ok = false;
-    if (kind == rkX) ok = FPtrSendCommand("I\xE0X");
+    if (kind == rkX) ok = FPtrPrintXReport();
     else if (kind == rkZ) ok = FPtrSendCommand("I\xE0Z");
     Link.ZOfferStyle = 0;
     return ok;

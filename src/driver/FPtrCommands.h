@@ -71,6 +71,7 @@ public:
     bool FPtrCloseShift();
     bool FPtrZAndClose();
     bool FPtrPrintReport(int kind);
+    bool FPtrPrintXReport();
 
     // Cancels an unfinished document; the documents layer provides it.
     virtual bool FPtrCancelDocument() = 0;

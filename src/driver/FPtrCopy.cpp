@@ -220,6 +220,9 @@ bool TZeltaDriver::Execute(std::uint32_t command, void* data, std::int32_t size)
     if (!accepted) return false;
 
     Docs.NumberRefused = false;
+    // The state read when the last receipt completed holds only until the
+    // next command: a status fill after it asks the registrar again.
+    if (code != dcGetStatus) StatusFresh = false;
     bool ok = Dispatch(code, data, size);
     if (!ok && code != dcGetStatus && Link.Info.ErrorCode != 0)
         Link.ShowError(Link.Info.ErrorCode, dsOk, Docs.NumberRefused ? Link.Info.Message : std::string());
@@ -269,7 +272,10 @@ bool TZeltaDriver::Dispatch(std::uint8_t code, void* data, std::int32_t size) {
 
 bool TZeltaDriver::SaleLine(const TSaleLine& line) {
     TFDoc& doc = Copy();
-    const bool newDoc = Docs.CurrentDocType != fdSale;
+    // A line after a payment begins the next receipt: it never joins one the
+    // registrar may still hold open (whose payment failed), and the check
+    // for an unfinished document refuses it while that one stands.
+    const bool newDoc = Docs.CurrentDocType != fdSale || Docs.PaymentTouched;
     if (newDoc) doc.Clear();
     const bool printPrice = CurrentSettings.Options & foPrintPrice;
     const TMoney amount = (printPrice || !Docs.NewFirmware) ? Abs(line.NetSum) : Abs(line.Sum);
@@ -307,12 +313,43 @@ bool TZeltaDriver::Payment(const TPaymentLine& payment) {
     std::string text(payment.Text, BoundedLength(payment.Text, sizeof payment.Text));
     std::string number(payment.DocNumber, BoundedLength(payment.DocNumber, sizeof payment.DocNumber));
     if (!Docs.FPtrSendPayment(static_cast<std::uint8_t>(payment.Means & 0xFF), text, number, payment.Amount))
-        return false;
+        return Docs.CurrentDocType == fdSale && CoveringPaymentTaken(payment);
     if (Docs.CurrentDocType != fdSale) return true;
     TFDoc& doc = Copy();
     if (!doc.AddPayment(payment)) CopyFailed(doc);
     if (doc.Paid < doc.Total) return true;
     return VerifyReceipt();
+}
+
+// The payment that covers the receipt failed, yet the registrar may have
+// carried it out (its answer lost, garbled or NAK'd), and then it closed the
+// receipt. The payment counts as taken only when the registrar holds no
+// document open and its sales total grew by exactly the receipt's total;
+// otherwise its failure stands.
+bool TZeltaDriver::CoveringPaymentTaken(const TPaymentLine& payment) {
+    TFDoc& doc = Copy();
+    if (doc.Replaying || Link.LinesSent == 0 || doc.Paid + payment.Amount < doc.Total) return false;
+    const TFPtrLinkState state = Link.Info.State;
+    const std::uint16_t code = Link.Info.ErrorCode;
+    const std::string message = Link.Info.Message;
+    const TMoney before = Link.Info.SalesTotal;
+    bool taken = false;
+    if (Link.FPtrQueryStatus(true) && !Link.Info.DocumentOpen) {
+        // The receipt is over on the registrar, whatever its total says.
+        Docs.FPtrNoDocumentOpen();
+        const bool refreshed = Docs.FPtrRefreshInfo(true);
+        SalesTotalStale = !refreshed;
+        if (refreshed) Docs.EndedByRegistrar = false;
+        taken = refreshed && Link.Info.SalesTotal == before + doc.Total;
+    }
+    if (!taken) {
+        Link.SetFPtrState(state, code, message);
+        return false;
+    }
+    Link.SetFPtrState(lsReady, feNone);
+    doc.Clear();
+    StatusFresh = true;
+    return true;
 }
 
 bool TZeltaDriver::VerifyReceipt() {
@@ -409,10 +446,50 @@ bool TZeltaDriver::PrintText(const char* const* texts, std::size_t count) {
     return ok;
 }
 
+// Closes the cash document; a close whose answer failed was taken when the
+// registrar no longer holds the document open.
+bool TZeltaDriver::CloseCashDocument() {
+    if (Docs.FPtrCloseDocument()) return true;
+    const TFPtrLinkState state = Link.Info.State;
+    const std::uint16_t code = Link.Info.ErrorCode;
+    const std::string message = Link.Info.Message;
+    if (Link.FPtrQueryStatus(true) && !Link.Info.DocumentOpen) {
+        Link.SetFPtrState(lsReady, feNone);
+        Docs.CurrentDocType = fdNone;
+        return true;
+    }
+    Link.SetFPtrState(state, code, message);
+    return false;
+}
+
 bool TZeltaDriver::CashDocument(TFPtrDocType kind, const TCashRecord& record) {
-    return Docs.FPtrOpenDocument(kind) &&
-           Docs.FPtrSendPayment(static_cast<std::uint8_t>(record.Means & 0xFF), {}, {}, record.Amount) &&
-           Docs.FPtrCloseDocument();
+    if (!Docs.FPtrOpenDocument(kind)) return false;
+    if (Docs.FPtrSendPayment(static_cast<std::uint8_t>(record.Means & 0xFF), {}, {}, record.Amount)) {
+        if (CloseCashDocument()) return true;
+        // Not closed: it is cancelled, so that nothing is left open.
+        const TFPtrLinkState state = Link.Info.State;
+        const std::uint16_t code = Link.Info.ErrorCode;
+        const std::string message = Link.Info.Message;
+        Docs.FPtrCancelDocument();
+        Link.SetFPtrState(state, code, message);
+        return false;
+    }
+    // The amount's answer failed: a cash document the registrar holds open
+    // with the amount in it is closed (it was taken); one without it is
+    // cancelled, so that nothing is left open either way.
+    const TFPtrLinkState state = Link.Info.State;
+    const std::uint16_t code = Link.Info.ErrorCode;
+    const std::string message = Link.Info.Message;
+    if (Link.FPtrQueryStatus(true) && Link.Info.DocumentOpen) {
+        TFPtrCounters c;
+        if (Link.FPtrReadCounters(c) && static_cast<std::uint32_t>(c.Payments) == Link.PaymentsSent + 1) {
+            ++Link.PaymentsSent;
+            if (CloseCashDocument()) return true;
+        }
+        Docs.FPtrCancelDocument();
+    }
+    Link.SetFPtrState(state, code, message);
+    return false;
 }
 
 bool TZeltaDriver::ReplayReceipt(int code) {

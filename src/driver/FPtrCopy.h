@@ -89,8 +89,10 @@ private:
     bool AnnulLine(const TSaleLine& line);
     bool PrintText(const char* const* texts, std::size_t count);
     bool CashDocument(TFPtrDocType kind, const TCashRecord& record);
+    bool CloseCashDocument();
     bool VerifyReceipt();
     void AbandonBegunDocument();
+    bool CoveringPaymentTaken(const TPaymentLine& payment);
     TFDoc& Copy();
     void CopyFailed(const TFDoc& doc);
     bool ReleaseReceiptCopy();

@@ -6,6 +6,7 @@ bool TFPtrDocs::FPtrOpenDocument(TFPtrDocType kind) {
     ErrorShownInDocument = false;
     SkipLogin = false;
     DocumentTouched = false;
+    PaymentTouched = false;
     Link.Clock().SleepMs(kOpenPauseMs);
     bool ok = Link.FPtrQueryStatus(false);
     if (ok) {
@@ -27,6 +28,27 @@ bool TFPtrDocs::FPtrCancelDocument() {
     return ok;
 }
 
+// A line or payment of a sale or an annulment receipt that was not confirmed
+// was carried out all the same when the registrar holds the receipt open with
+// exactly one line (or payment) more than were confirmed: its answer was lost.
+bool TFPtrDocs::TakenAfterAll(bool line) {
+    if (CurrentDocType != fdSale && CurrentDocType != fdAnnul) return false;
+    const std::uint16_t code = Info().ErrorCode;
+    if (code >= 1 && code < 1000 && code != feCommandFailed) return false;  // refused by the registrar
+    const TFPtrLinkState state = Info().State;
+    const std::string message = Info().Message;
+    TFPtrCounters c;
+    if (Link.FPtrQueryStatus(true) && Info().DocumentOpen && Link.FPtrReadCounters(c)) {
+        const auto count = static_cast<std::uint32_t>(line ? c.Lines : c.Payments);
+        if (count == (line ? Link.LinesSent : Link.PaymentsSent) + 1) {
+            Link.SetFPtrState(lsReady, feNone);
+            return true;
+        }
+    }
+    Link.SetFPtrState(state, code, message);
+    return false;
+}
+
 void TFPtrDocs::FPtrNoDocumentOpen() {
     if (CurrentDocType == fdNone || !DocumentTouched) return;
     CurrentDocType = fdNone;
@@ -34,6 +56,7 @@ void TFPtrDocs::FPtrNoDocumentOpen() {
     Link.PaymentsSent = 0;
     SkipLogin = false;
     DocumentTouched = false;
+    PaymentTouched = false;
     EndedByRegistrar = true;
 }
 
@@ -73,7 +96,7 @@ bool TFPtrDocs::FPtrSendItem(std::string_view text, bool positive, TMoney amount
     }
     std::string command = letter + sum + qty + "01" + FPtrToDeviceText(text, 40);
     DocumentTouched = true;
-    bool ok = FPtrSendCommand(command, !positive || SkipLogin);
+    bool ok = FPtrSendCommand(command, !positive || SkipLogin) || TakenAfterAll(true);
     if (ok) ++Link.LinesSent;
     SkipLogin = ok;
     return ok;
@@ -97,7 +120,8 @@ bool TFPtrDocs::FPtrSendPayment(std::uint8_t means, std::string_view, std::strin
         return false;
     }
     DocumentTouched = true;
-    bool ok = FPtrSendCommand(prefix + sum, SkipLogin);
+    PaymentTouched = true;
+    bool ok = FPtrSendCommand(prefix + sum, SkipLogin) || TakenAfterAll(false);
     if (ok) ++Link.PaymentsSent;
     SkipLogin = ok;
     return ok;

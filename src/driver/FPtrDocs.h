@@ -33,6 +33,9 @@ public:
     // it, and may also have ended it (the payment that covers a receipt
     // closes it even when its answer is lost).
     bool DocumentTouched = false;
+    // A payment of the document under way went to the registrar (accepted or
+    // not): a goods line after it belongs to a receipt of its own.
+    bool PaymentTouched = false;
     // Set when the registrar was found to have ended a document that was
     // under way here: its totals moved without the driver reading them.
     bool EndedByRegistrar = false;
@@ -56,6 +59,8 @@ public:
     // Discount (amount > 0) or markup line of a sale, new firmware only.
     bool FPtrSendDiscount(std::string_view text, TMoney amount);
     bool FPtrSendText(std::string_view text, bool last);
+    // A line (or payment) that was not confirmed, shown taken by the registrar's counts.
+    bool TakenAfterAll(bool line);
 
     static constexpr int kOpenPauseMs = 500;
 };

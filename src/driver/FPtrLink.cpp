@@ -132,6 +132,8 @@ TFPtrCommandKind FPtrCommandKind(std::string_view command) {
         return ckCloseShift;
     if (command.size() >= 3 && command[0] == 'I' && static_cast<std::uint8_t>(command[1]) == 0xE0 && command[2] == 'Z')
         return ckZReport;
+    if (command.size() == 3 && command[0] == 'I' && static_cast<std::uint8_t>(command[1]) == 0xE0 && command[2] == 'X')
+        return ckXReport;
     switch (static_cast<std::uint8_t>(command[0])) {
     case ' ':
     case 0xA0:  // storno of a sale line
@@ -495,6 +497,7 @@ bool TFPtrLink::ResendSafe(std::string_view command) {
     case ckCloseShift:
         return FPtrQueryStatus(false) && Info.ShiftOpen;
     case ckZReport:
+    case ckXReport:
         return false;
     }
     return false;

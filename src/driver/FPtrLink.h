@@ -104,6 +104,7 @@ enum TFPtrCommandKind {
     ckOpenShift,    // resent only while the shift is still closed
     ckCloseShift,   // resent only while the shift is still open
     ckZReport,      // never resent automatically
+    ckXReport,      // not resent here: the report operation asks the registrar's document counter
 };
 TFPtrCommandKind FPtrCommandKind(std::string_view command);
 

@@ -804,7 +804,10 @@ bool OnReturnConfirm(std::uint32_t code) {
     switch (code) {
     case pcEnter:
         SetPosState(psReturnPick);
-        if (FinishReturnDocument(PosReturnDocument)) {
+        // Registered on the devices but not stored yet (it is stored when the shift
+        // is continued): the source receipt records what was given back all the same.
+        if (FinishReturnDocument(PosReturnDocument) ||
+            (PosReturnDocument && PosReturnDocument->Status == rsArchiveFailed)) {
             SetPosState(psSeniorMenu);
             View().SaveArchivedPart(PosBrowseFile, PosBrowsePart);
             EndOnForm();

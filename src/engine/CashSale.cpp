@@ -38,6 +38,8 @@ const char* const kNoGoodsText = "Нет данных по товару!\r\n к�
 const char* const kLineFailedText =
     "Ошибка при регистрации покупки !\r\nТекущий чек будет отменен.\r\nСмена заблокирована.";
 const char* const kNoEmployeeText = "Сотрудник не найден !\r\nкод : ";
+// The employee code of a sale without an employee card: nineteen "0".
+const char* const kNoEmployeeCode = "0000000000000000000";
 const char* const kQuantityTooSmallText = "Количество слишком мало - ввод игнорируется!";
 const char* const kAuthQuestion = "Требуется авторизация\r\nстаршего кассира !\r\nАвторизоваться ?";
 const char* const kNoDiscountRightText = "Этому пользователю скидка.наценка не разрешена.";
@@ -171,6 +173,8 @@ bool ApplyEmployeeCard(const char* text, std::int32_t /*length*/) {
     const std::string code = Trimmed(TextOf(text, -1));
     if (!PosEmployees || !PosEmployees->FindEmployee(code)) {
         PosEmployeeCardRead = false;
+        // An earlier card's code must not stay with the sale either.
+        if (PosDocument) PosDocument->EmployeeCode = kNoEmployeeCode;
         ShowInfo(kNoEmployeeText + plat::Cp1251ToUtf8(code));
         SendPosCommand(pcEscape, nullptr, 0);
         return true;

@@ -1,5 +1,6 @@
 #include "CashShift.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "Autorize.h"
 #include "Cash.h"
+#include "Cp1251.h"
 #include "CfgMngr.h"
 #include "DateTime.h"
 #include "DevMng.h"
@@ -19,6 +21,7 @@
 #include "POSSet.h"
 #include "POSStat.h"
 #include "Reports.h"
+#include "RetCheck.h"
 #include "SalesDoc.h"
 #include "ScrCfg.h"
 #include "ServiceLib.h"
@@ -40,11 +43,37 @@ const char* const kUnknownDocumentText = "Смена не может быть п
 const char* const kForcedZReportText = "Смена не может быть продолжена.\r\nПринудительно был снят Z1-отчет !";
 const char* const kBadAmountText = "Сумма неверна !";
 const char* const kDrawerShortText = "Сумма наличных в кассе недостаточна !";
+const char* const kKopecksText = "Сумма неверна !\r\nДопускается не более двух знаков после запятой.";
+const char* const kNewShiftFileText = "Не удалось создать файл данных смены : ";
+const char* const kZReportNotTakenText = "Z1-отчет не снят, смена не закрыта !";
+const char* const kShiftBlockedSuffix = "\r\nСмена заблокирована.";
+const char* const kOtherRegistrarText =
+    "Смена не может быть продолжена.\r\nПодключен другой фискальный регистратор !\r\nФР смены: ";
+const char* const kCashNotStoredText = "Неудача при записи кассового документа в архив!!!";
+const char* const kCashPendingText = "Предыдущий документ не записан в архив !\r\nПродолжите смену.";
+const char* const kPartNotStoredText = "Неудача при записи чека в архив!!!";
 
 constexpr std::uint32_t kTagCashRecord = 0x07000020;
 constexpr std::size_t kSerialLength = 16;
 
 TShiftWaitFn gShiftWait;
+
+// A cash document the registrar took but the shift file could not store: it
+// is stored when the shift is continued, and until then no further cash
+// document is sent.
+struct TPendingCash {
+    bool Set = false;
+    bool Out = false;
+    TCashRecord Record{};
+    std::string File;  // the shift file it belongs in
+};
+TPendingCash gPendingCash;
+
+// A cash document kept for another shift file than the current one waits for nothing any more.
+bool CashWaiting() {
+    if (gPendingCash.Set && (!PosHistory || PosHistory->FileName() != gPendingCash.File)) gPendingCash = TPendingCash{};
+    return gPendingCash.Set;
+}
 
 void ShiftPause() {
     if (gShiftWait)
@@ -83,6 +112,20 @@ void BlockIfOpen() {
     if (PosShift.Status == ssOpen) PosShift.Status = ssBlocked;
 }
 
+bool WriteCashDocument(bool out, const TCashRecord& cash) {
+    return WriteKeepingBlock([&](THistoryManager& h) {
+        return out ? h.WriteCashOut(PosShift, cash) : h.WriteCashIn(PosShift, cash);
+    });
+}
+
+// The cash document waiting since its store failed, stored now.
+bool StorePendingCash() {
+    if (!CashWaiting()) return true;
+    if (!WriteCashDocument(gPendingCash.Out, gPendingCash.Record)) return false;
+    gPendingCash = TPendingCash{};
+    return true;
+}
+
 // The catalogues and the screen layout that arrived through the incoming
 // folder; their answers do not stop the registration.
 void TakeArrivedDataIntoUse() {
@@ -117,6 +160,15 @@ bool RegistrarCompletedPart(const TRegistrarStatus& s) {
            s.LastFiscalNumber == static_cast<std::uint32_t>(PosShift.LastFiscalNumber) + 1;
 }
 
+// After a refused Z report: the registrar took it all the same (its answer was
+// lost) when its Z counter is the one after this shift's.
+bool ZReportTaken() {
+    TRegistrarStatus s;
+    if (!ReadRegistrarStatus(s)) return false;
+    return SerialText(s.RegistrarSerial) == SerialText(PosShift.RegistrarSerial) &&
+           s.ZCounter == static_cast<std::uint32_t>(PosShift.ZCounter) + 1;
+}
+
 }  // namespace
 
 void SetShiftWait(TShiftWaitFn wait) { gShiftWait = std::move(wait); }
@@ -127,12 +179,23 @@ bool ReadRegistrarStatus(TRegistrarStatus& status) {
 }
 
 TMoney ParseCashAmount(const char* text, std::int32_t length, char decimalSeparator) {
+    bool wholeKopecks = true;
+    return ParseCashAmount(text, length, decimalSeparator, wholeKopecks);
+}
+
+TMoney ParseCashAmount(const char* text, std::int32_t length, char decimalSeparator, bool& wholeKopecks) {
+    wholeKopecks = true;
     if (!text || length <= 0) return -1;
     const std::string s(text, strnlen(text, static_cast<std::size_t>(length)));
     const double units =
         PrefixToFloat(s, static_cast<int>(s.size()), std::numeric_limits<double>::quiet_NaN(), decimalSeparator);
     // A value no money field can hold is no amount either.
     if (!std::isfinite(units) || std::fabs(units) >= 9.0e14) return -1;
+    // The registrar takes whole kopecks: a finer amount would be rounded there
+    // and kept with its fraction here. The tolerance only absorbs the binary
+    // error of the decimal text.
+    const double kopecks = units * 100.0;
+    wholeKopecks = std::fabs(kopecks - std::nearbyint(kopecks)) <= std::max(1e-7, std::fabs(kopecks) * 1e-15);
     return static_cast<TMoney>(std::nearbyint(units * static_cast<double>(kMoneyScale)));
 }
 
@@ -241,8 +304,17 @@ bool OpenShift(const TUserRecord& user) {
         ShowInfo(kHardwareFailureText);
         return false;
     }
+    // Whatever waited for the old shift's file does not belong to a new one.
+    ClearPendingReceiptParts();
+    ClearPendingCashDocument();
+    ClearPendingReturn();
     if (!PosHistory || !PosHistory->NewShift(PosSettings.DeskNumber, s)) {
+        std::string name;
+        if (PosHistory)
+            name = PosHistory->ShiftFolder() +
+                   THistoryManager::ShiftFileName(PosSettings.DeskNumber, PosHistory->Header.ShiftNumber, ".cur");
         TakeRegistrarFields(s);
+        ShowInfo(kNewShiftFileText + name);
         return false;
     }
     PosShift = PosHistory->Header;
@@ -279,8 +351,33 @@ bool ContinueShift() {
     }
     if (PosHistory) PosShift = PosHistory->Header;
 
-    // Another registrar: nothing of it can be compared with this shift.
-    if (SerialText(s.RegistrarSerial) != SerialText(PosShift.RegistrarSerial)) return true;
+    // Another registrar: its counters say nothing of this shift, and a Z
+    // report taken there would close the wrong shift. The shift stays blocked
+    // and its file as stored, until its own registrar is connected again.
+    if (SerialText(s.RegistrarSerial) != SerialText(PosShift.RegistrarSerial)) {
+        ShowInfo(kOtherRegistrarText + plat::Cp1251ToUtf8(SerialText(PosShift.RegistrarSerial)) +
+                 "\r\nподключен ФР: " + plat::Cp1251ToUtf8(SerialText(s.RegistrarSerial)));
+        PosShift.Status = ssBlocked;
+        return false;
+    }
+
+    // The documents the registrar took while the shift file refused them are
+    // stored first, so that the shift's counters include them.
+    if (!StorePendingReceiptParts()) {
+        ShowInfo(std::string(kPartNotStoredText) + kShiftBlockedSuffix);
+        PosShift.Status = ssBlocked;
+        return false;
+    }
+    if (!StorePendingCash()) {
+        ShowInfo(std::string(kCashNotStoredText) + kShiftBlockedSuffix);
+        PosShift.Status = ssBlocked;
+        return false;
+    }
+    if (!StorePendingReturn()) {
+        ShowInfo(kReturnNotStoredNote);
+        PosShift.Status = ssBlocked;
+        return false;
+    }
 
     // The cashier is registered again on the resumed shift; the shift is open
     // again only when that registration found it in agreement with the registrar.
@@ -313,7 +410,13 @@ bool ContinueShift() {
             // completed and the sale goes on with its next part.
             TSaleDocument& d = *PosDocument;
             TReceiptPart* part = d.CurrentPart;
-            StoreRecoveredPart(*part);
+            // Not stored: the part stays the one being closed, and the next
+            // continuation tries again.
+            if (!StoreRecoveredPart(*part)) {
+                ShowInfo(kPartNotStoredText);
+                PosShift.Status = ssBlocked;
+                return false;
+            }
             part->State = dsClosed;
             PosShift.Status = ssOpen;
             RegisterCashier(PosCashier);
@@ -353,7 +456,18 @@ bool CloseShift(const TUserRecord& user) {
     bool result = true;
     if (PosShift.Status == ssOpen || PosShift.Status == ssEmergencyCurrent) {
         TShiftRecord sent = PosShift;
-        result = Send(dcCloseShift, &sent, sizeof sent);
+        result = Send(dcCloseShift, &sent, sizeof sent) || ZReportTaken();
+        // No Z report, no closed shift: the file keeps its current name and a
+        // later close tries again (an open shift is continued first).
+        if (!result) {
+            if (PosShift.Status == ssOpen) {
+                PosShift.Status = ssBlocked;
+                ShowInfo(std::string(kZReportNotTakenText) + kShiftBlockedSuffix);
+            } else {
+                ShowInfo(kZReportNotTakenText);
+            }
+            return false;
+        }
     }
     if (PosHistory) PosHistory->FinishShift(PosShift);
     PosShift.Status = ssClosed;
@@ -372,9 +486,20 @@ namespace {
 
 bool CashOperation(const char* text, std::int32_t length, bool out) {
     if (!text || length <= 0) return false;
-    const TMoney amount = ParseCashAmount(text, length);
+    // A document the registrar took is not stored yet: another cash document
+    // would register a second one, and would be stored before it.
+    if (CashWaiting() || ReceiptPartsPending() || ReturnDocumentPending()) {
+        ShowInfo(kCashPendingText);
+        return false;
+    }
+    bool wholeKopecks = true;
+    const TMoney amount = ParseCashAmount(text, length, plat::DecimalSeparator(), wholeKopecks);
     if (amount < 0) {
         ShowInfo(kBadAmountText);
+        return false;
+    }
+    if (!wholeKopecks) {
+        ShowInfo(kKopecksText);
         return false;
     }
     if (out && amount > PosShift.Totals[pmCash]) {
@@ -388,14 +513,25 @@ bool CashOperation(const char* text, std::int32_t length, bool out) {
     cash.Time = plat::NowDateTime();
     TCashRecord sent = cash;
     cash.Registered = Send(out ? dcCashOut : dcCashIn, &sent, sizeof sent) ? 1 : 0;
-    return WriteKeepingBlock([&](THistoryManager& h) {
-        return out ? h.WriteCashOut(PosShift, cash) : h.WriteCashIn(PosShift, cash);
-    });
+    if (WriteCashDocument(out, cash)) return true;
+    if (!cash.Registered) {
+        ShowInfo(kCashNotStoredText);
+        return false;
+    }
+    // The registrar holds the document: it is kept for the continuation.
+    gPendingCash = TPendingCash{true, out, cash, PosHistory ? PosHistory->FileName() : std::string()};
+    PosShift.Status = ssBlocked;
+    ShowInfo(std::string(kCashNotStoredText) + kShiftBlockedSuffix);
+    return false;
 }
 
 }  // namespace
 
 bool CashIn(const char* text, std::int32_t length) { return CashOperation(text, length, false); }
+
+bool CashDocumentPending() { return CashWaiting(); }
+
+void ClearPendingCashDocument() { gPendingCash = TPendingCash{}; }
 
 bool CashOut(const char* text, std::int32_t length) { return CashOperation(text, length, true); }
 

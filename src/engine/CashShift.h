@@ -62,3 +62,11 @@ bool ReadRegistrarStatus(TRegistrarStatus& status);
 // The cash amount of the first `length` characters of text: units × 10,000,
 // rounded half to even; −1 for a text that is not a number.
 TMoney ParseCashAmount(const char* text, std::int32_t length, char decimalSeparator = plat::DecimalSeparator());
+// The same; wholeKopecks tells whether the text names a whole number of kopecks.
+TMoney ParseCashAmount(const char* text, std::int32_t length, char decimalSeparator, bool& wholeKopecks);
+
+// Whether a cash document registered on the devices is waiting to be stored
+// (the shift file refused it); it is stored when the shift is continued.
+bool CashDocumentPending();
+// Forgets a waiting cash document (a new shift, or tests).
+void ClearPendingCashDocument();

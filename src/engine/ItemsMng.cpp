@@ -138,6 +138,12 @@ std::size_t LineEnd(const char* p, std::size_t n) {
     return cr ? static_cast<std::size_t>(cr - p) : upTo;
 }
 
+// The offset after the LF at `lf`; kept out of line, so that the walk's
+// guess of the next line start is a branch the processor can run ahead on.
+__attribute__((noinline)) std::size_t PastLineEnd(const char* base, const char* lf) {
+    return static_cast<std::size_t>(lf - base) + 1;
+}
+
 std::uint64_t HashKey(std::int64_t key) {
     std::uint64_t z = static_cast<std::uint64_t>(key) + 0x9e3779b97f4a7c15ull;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -332,35 +338,15 @@ bool TItemsManager::LoadCatalog() {
     const char* base = data.get();
     const std::size_t total = static_cast<std::size_t>(size);
 
-    // The file is cut at line starts into a few parts that are walked side by
-    // side, one line of each in turn: the search for one part's next line end
-    // does not wait for another's, so the searches overlap.
-    struct TPart {
-        std::size_t Pos = 0, End = 0;
-        std::vector<std::int64_t> Keys;
-        std::vector<std::uint32_t> Starts;
-    };
-    constexpr std::size_t kParts = 4;
-    TPart parts[kParts];
-    for (std::size_t k = 0; k < kParts; ++k) {
-        std::size_t at = total / kParts * k;
-        if (k > 0) {
-            at = std::max(at, parts[k - 1].Pos);
-            const char* lf = static_cast<const char*>(std::memchr(base + at, '\n', total + 2 - at));
-            at = std::min(static_cast<std::size_t>(lf - base) + 1, total);
-            parts[k - 1].End = at;
-        }
-        parts[k].Pos = at;
-        parts[k].Keys.reserve((total / kParts) / (kCatFixedLen + 2) + 16);
-        parts[k].Starts.reserve((total / kParts) / (kCatFixedLen + 2) + 16);
-    }
-    parts[kParts - 1].End = total;
-
-    // One line of a part. A line ends at its LF (a CR before it is not part
-    // of the line); a short line is read as if blank-padded, never past its end.
-    auto step = [base, total](TPart& part) {
-        const char* p = base + part.Pos;
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', total + 2 - part.Pos));
+    // A line ends at its LF (a CR before it is not part of the line); a short
+    // line is read as if blank-padded, never past its end.
+    const std::size_t lines = total / (kCatFixedLen + 2) + 16;  // most lines are 84 columns and CR LF
+    Keys.reserve(lines);
+    LineStarts.reserve(lines);
+    std::size_t pos = 0;
+    while (pos < total) {
+        const char* p = base + pos;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', total + 2 - pos));
         std::size_t len = static_cast<std::size_t>(lf - p);
         if (len > 0 && p[len - 1] == '\r') --len;
         std::int64_t key = 0;
@@ -373,26 +359,17 @@ bool TItemsManager::LoadCatalog() {
         } else if (len > kCatCodeAt) {
             key = CodeToKey(p + kCatCodeAt, std::min(kCatCodeLen, len - kCatCodeAt));
         }
-        part.Keys.push_back(key);
-        part.Starts.push_back(static_cast<std::uint32_t>(part.Pos));
-        part.Pos = static_cast<std::size_t>(lf - base) + 1;
-    };
-    std::size_t walked = 0;
-    for (bool more = true; more;) {
-        more = false;
-        for (TPart& part : parts) {
-            if (part.Pos >= part.End) continue;
-            step(part);
-            more = true;
-            if (++walked % kLinesPerStep == 0)
-                PosView().ProgressStep(static_cast<int>(walked / kLinesPerStep) * kProgressStep);
-        }
-    }
-    Keys.reserve(walked);
-    LineStarts.reserve(walked + 1);
-    for (const TPart& part : parts) {
-        Keys.insert(Keys.end(), part.Keys.begin(), part.Keys.end());
-        LineStarts.insert(LineStarts.end(), part.Starts.begin(), part.Starts.end());
+        Keys.push_back(key);
+        LineStarts.push_back(static_cast<std::uint32_t>(pos));
+        // Most lines are their fixed columns and CR LF: the next line is
+        // taken to start there, so the walk need not wait for each search;
+        // any other line takes the position of its LF.
+        if (__builtin_expect(lf == p + kCatFixedLen + 1, 1))
+            pos += kCatFixedLen + 2;
+        else
+            pos = PastLineEnd(base, lf);
+        if (Keys.size() % kLinesPerStep == 0)
+            PosView().ProgressStep(static_cast<int>(Keys.size() / kLinesPerStep) * kProgressStep);
     }
     LineStarts.push_back(static_cast<std::uint32_t>(total));
     BuildIndex();
@@ -417,21 +394,26 @@ void TItemsManager::BuildIndex() {
     while (capacity < Keys.size() * 2) capacity <<= 1;
     Slots.assign(capacity, 0);
     const std::size_t mask = capacity - 1;
-    // Lines go in batches: the slots of a whole batch are fetched first, so
-    // that their cache misses overlap, then the batch is put in line order.
+    // Lines go in batches: the slots of the next batch are fetched while the
+    // current one is put in, so that their cache misses overlap the work.
     constexpr std::size_t kBatch = 32;
-    std::uint64_t hashes[kBatch];
-    for (std::size_t first = 0; first < Keys.size(); first += kBatch) {
+    std::uint64_t hashes[2][kBatch];
+    auto fetch = [&](std::size_t first, std::uint64_t* into) {
         const std::size_t count = std::min(kBatch, Keys.size() - first);
         for (std::size_t k = 0; k < count; ++k) {
-            hashes[k] = HashKey(Keys[first + k]);
-            __builtin_prefetch(&Slots[hashes[k] & mask], 1);
+            into[k] = HashKey(Keys[first + k]);
+            __builtin_prefetch(&Slots[into[k] & mask], 1);
         }
+    };
+    if (!Keys.empty()) fetch(0, hashes[0]);
+    for (std::size_t first = 0, b = 0; first < Keys.size(); first += kBatch, b ^= 1) {
+        if (first + kBatch < Keys.size()) fetch(first + kBatch, hashes[b ^ 1]);
+        const std::size_t count = std::min(kBatch, Keys.size() - first);
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t line = first + k;
             const std::int64_t key = Keys[line];
             if (key == 0) continue;  // key 0 is never found
-            const std::uint64_t hash = hashes[k];
+            const std::uint64_t hash = hashes[b][k];
             for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
                 if (Slots[i] == 0) {
                     Slots[i] = SlotOf(hash, line);

@@ -19,6 +19,7 @@
 #include "POSTypes.h"
 #include "ServiceLib.h"
 #include "SessnMng.h"
+#include "ShowNote.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ const char* const kNoReportsFolderText = "Не задана папка для о
 const char* const kNoCopiesFolderText = "Не задана папка для копий отчетов - дубликаты не созданы!";
 const char* const kBadDocumentText = "Некорректная запись продажи !";
 const char* const kReportSubfolder = "otchet";
+const char* const kIncompleteText =
+    "Отчет по смене неполный !\r\nФайл данных смены поврежден, в отчет вошли только\r\n"
+    "документы до места повреждения.\r\nДокументов в отчете: ";
+const char* const kIncompleteFileText = "\r\nфайл : ";
 
 constexpr std::int64_t kSaleLineSize = sizeof(TSaleLine);
 constexpr std::int64_t kClientSize = sizeof(TClientBlock);
@@ -103,6 +108,8 @@ const TReportTexts& Texts() {
 // The room made for every line: more than the longest line (the widest
 // numbers in every field of the widest line) and a copy block after it.
 constexpr std::size_t kMaxLine = 256;
+// Room for the head: its four lines, ten totals and the blank line.
+constexpr std::size_t kHeadRoom = (4 + 10 + 1) * kMaxLine;
 
 // The number of decimal digits of `value` (1 for 0): log10 from log2, then
 // one comparison with the power of ten to correct it.
@@ -130,6 +137,22 @@ std::size_t DecimalDigits(std::uint64_t value) {
     value |= 1;
     const std::size_t guess = static_cast<std::size_t>(std::bit_width(value)) * 1233 >> 12;
     return guess + 1 - (value < kPowers[guess] ? 1 : 0);
+}
+
+// Writes the `n` = DecimalDigits(value) digits of `value` at `at` and answers
+// their end. Values of 32 bits are converted as such, larger ones (up to 32
+// bits above eight digits) in two 32-bit halves, the low one of eight digits
+// with its leading zeros, which is the quicker conversion; the rest whole.
+char* PutDigits(char* at, std::uint64_t value, std::size_t n) {
+    constexpr std::uint64_t kLow = 100000000;  // eight digits
+    if (value <= 0xFFFFFFFFull) return std::to_chars(at, at + n, static_cast<std::uint32_t>(value)).ptr;
+    if (value / kLow > 0xFFFFFFFFull) return std::to_chars(at, at + n, value).ptr;
+    const auto high = static_cast<std::uint32_t>(value / kLow);
+    const auto low = static_cast<std::uint32_t>(value % kLow);
+    char* mid = std::to_chars(at, at + (n - 8), high).ptr;
+    std::memset(mid, '0', 8);
+    const std::size_t lowDigits = DecimalDigits(low);
+    return std::to_chars(mid + (8 - lowDigits), mid + 8, low).ptr;
 }
 
 // A writer into a buffer with room for what is written.
@@ -169,7 +192,7 @@ struct TCursor {
             std::memset(P, '0', 32);
             P += Min - n;
         }
-        P = std::to_chars(P, P + n, value).ptr;
+        P = PutDigits(P, value, n);
     }
     template <std::size_t Min>
     void Digits32(std::int32_t value) {
@@ -216,7 +239,7 @@ struct TCursor {
         if (!leftAlign) Blanks(pad);
         if (minus) Put('-');
         std::memset(P, '0', 8);
-        char* end = std::to_chars(P + (digits - n), P + digits, mag).ptr;
+        char* end = PutDigits(P + (digits - n), mag, n);
         // The point goes before the last Decimals digits.
         for (int i = 0; i < Decimals; ++i) end[-i] = end[-i - 1];
         end[-Decimals] = '.';
@@ -257,9 +280,10 @@ plat::TDateParts DateParts(TDateTime dt) {
 void PutDateAndTime(TCursor& out, TDateTime dt) {
     const plat::TDateParts p = DateParts(dt);
     auto three = [&out](int a, int b, int c, char separator) {
-        const std::uint64_t v = (100u + static_cast<unsigned>(a)) * 1000000ull +
+        // Every part is below 100 (a calendar date and a time of day).
+        const std::uint32_t v = (100u + static_cast<unsigned>(a)) * 1000000u +
                                 (100u + static_cast<unsigned>(b)) * 1000u + (100u + static_cast<unsigned>(c));
-        char buf[16];
+        char buf[16] = {};
         std::to_chars(buf, buf + sizeof buf, v);
         const char text[8] = {buf[1], buf[2], separator, buf[4], buf[5], separator, buf[7], buf[8]};
         std::memcpy(out.P, text, 8);
@@ -300,12 +324,15 @@ public:
     // Appends the block of the document loaded in `file`.
     void Document(TSessionManager& file);
     // Header lines, totals and the document blocks.
-    std::string Text(const TShiftRecord& header) const;
+    // Moves the text out; the builder is spent.
+    std::string Text(const TShiftRecord& header);
 
 private:
     // A cursor at the end of the blocks with room for `lines` more lines.
     TCursor Room(std::size_t lines);
     void Grow(std::size_t need);
+    // The header lines and totals (Windows-1251, CR LF lines) into `head`; their size.
+    std::size_t Head(const TShiftRecord& header, char* head) const;
     void Skipped() {
         if (Messages) Messages(kBadDocumentText);
     }
@@ -318,26 +345,24 @@ private:
 
     const TReportMessages& Messages;
     TMoney Totals[rtTotalCount] = {};
-    // The document blocks: Used bytes of Capacity.
-    std::unique_ptr<char[]> Blocks;
+    // The report: room for its head (HeadSize bytes), then the document
+    // blocks, up to Used bytes; the rest is room still free.
+    std::string Out;
+    std::size_t HeadSize = 0;
     std::size_t Used = 0;
-    std::size_t Capacity = 0;
     std::vector<std::uint8_t> Body;
 };
 
 void TReportBuilder::Grow(std::size_t need) {
-    std::size_t capacity = std::max<std::size_t>(Capacity * 2, 1 << 16);
+    std::size_t capacity = std::max<std::size_t>(Out.size() * 2, 1 << 16);
     while (capacity < need) capacity *= 2;
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (Used) std::memcpy(grown.get(), Blocks.get(), Used);
-    Blocks = std::move(grown);
-    Capacity = capacity;
+    Out.resize(capacity);
 }
 
 TCursor TReportBuilder::Room(std::size_t lines) {
     const std::size_t need = Used + lines * kMaxLine;
-    if (need > Capacity) Grow(need);
-    return TCursor{Blocks.get() + Used};
+    if (need > Out.size()) Grow(need);
+    return TCursor{Out.data() + Used};
 }
 
 bool TReportBuilder::RecordsOfTheirKinds(const TDocumentHeader& h, const std::vector<std::uint8_t>& body,
@@ -396,9 +421,16 @@ void TReportBuilder::Document(TSessionManager& file) {
         return;
     }
 
-    // The report is about half as long as the shift file: room for as much
-    // as the file at first, so that it seldom has to grow.
-    if (Capacity == 0) Grow(static_cast<std::size_t>(std::max<std::int64_t>(file.FileSize(), 0)));
+    // The report is about half as long as the shift file: room for somewhat
+    // more at first, so that it seldom has to grow. The head comes first; its
+    // size does not depend on the totals (each is written in 20 characters),
+    // so its room is known before the totals are.
+    if (Out.empty()) {
+        Grow(static_cast<std::size_t>(std::max<std::int64_t>(file.FileSize(), 0)) / 8 * 5);
+        char head[kHeadRoom];
+        HeadSize = Head(file.Header, head);
+        Used = HeadSize;
+    }
     // The counts lie within the body, so the block's size is bounded by them.
     TCursor out = Room(5 + static_cast<std::size_t>(goods ? h.LineCount + h.PaymentCount : 0));
     const TUserRecord& user = file.UserHeader;
@@ -466,6 +498,9 @@ void TReportBuilder::Document(TSessionManager& file) {
             out.Money<2>(l.NetSum, 10);
             out.EndLine();
         }
+        // As in the shift file's own totals, a document of sum 0 (a cancelled
+        // return or annulment) moves no money: its payments count nowhere.
+        const bool movesMoney = h.Sum != 0;
         for (std::int32_t i = 0; i < h.PaymentCount; ++i) {
             const auto p = RecordAt<TPaymentLine>(Body, payAt + kPaymentSize * i);
             int total;
@@ -509,24 +544,23 @@ void TReportBuilder::Document(TSessionManager& file) {
                 out.Field<sizeof p.DocNumber>(record + offsetof(TPaymentLine, DocNumber), 20);
             }
             out.EndLine();
-            AddTo(Totals[sale ? total : total + 1], p.Amount);
+            if (movesMoney) AddTo(Totals[sale ? total : total + 1], p.Amount);
         }
         if (sale) {
-            AddTo(Totals[rtSaleCash], -h.Change);
+            if (movesMoney) AddTo(Totals[rtSaleCash], -h.Change);
             AddTo(Totals[rtSales], h.Sum);
         } else {
-            AddTo(Totals[rtReturnCash], -h.Change);
+            if (movesMoney) AddTo(Totals[rtReturnCash], -h.Change);
             AddTo(Totals[rtReturns], -h.Sum);
         }
     }
     out.Put(h.NotConfirmed == 0 ? '+' : '-');
     out.EndLine();
-    Used = static_cast<std::size_t>(out.P - Blocks.get());
+    Used = static_cast<std::size_t>(out.P - Out.data());
 }
 
-std::string TReportBuilder::Text(const TShiftRecord& header) const {
+std::size_t TReportBuilder::Head(const TShiftRecord& header, char* head) const {
     const TReportTexts& tx = Texts();
-    char head[(4 + rtTotalCount + 1) * kMaxLine];
     TCursor out{head};
     out.Put(tx.Desk);
     out.Digits32<2>(header.DeskNumber);
@@ -547,11 +581,21 @@ std::string TReportBuilder::Text(const TShiftRecord& header) const {
     }
     out.Put(' ');
     out.EndLine();
-    const auto headSize = static_cast<std::size_t>(out.P - head);
-    std::string text;
-    text.reserve(headSize + Used);
-    text.append(head, headSize);
-    text.append(Blocks.get(), Used);
+    return static_cast<std::size_t>(out.P - head);
+}
+
+std::string TReportBuilder::Text(const TShiftRecord& header) {
+    char head[kHeadRoom];
+    const std::size_t size = Head(header, head);
+    if (size == HeadSize) {
+        // The head goes into the room left for it in front of the blocks.
+        std::memcpy(Out.data(), head, size);
+        Out.resize(Used);
+        return std::move(Out);
+    }
+    // No document (no room made), or a header that changed its size meanwhile.
+    std::string text(head, size);
+    text.append(Out, HeadSize, Used - HeadSize);
     return text;
 }
 
@@ -613,21 +657,28 @@ std::string ReportFileName(const TShiftRecord& header, bool final, std::uint8_t 
 }
 
 bool BuildShiftReport(TSessionManager& shiftFile, const TReportMessages& messages, std::string& text) {
+    int documents = 0;
+    return BuildShiftReport(shiftFile, messages, text, documents);
+}
+
+bool BuildShiftReport(TSessionManager& shiftFile, const TReportMessages& messages, std::string& text,
+                      int& documents) {
     text.clear();
+    documents = 0;
     TReportBuilder builder(messages);
     bool walked = true;
     const bool ok = shiftFile.EnumUsers([&](TSessionManager& file) {
         const bool docs = file.EnumDocuments([&](TSessionManager& f) {
             builder.Document(f);
+            ++documents;
             return false;
         });
         if (!docs) walked = false;
         return !docs;  // a damaged block stops the walk
-    });
-    // A walk that broke off would give a report that looks whole but is not.
-    if (!ok || !walked) return false;
+    }, true);
+    // What was walked is reported; the caller says that it is not all.
     text = builder.Text(shiftFile.Header);
-    return true;
+    return ok && walked;
 }
 
 bool WriteShiftReport(TSessionManager& shiftFile, const TReportMessages& messages, bool final) {
@@ -646,8 +697,18 @@ bool WriteShiftReport(TSessionManager& shiftFile, const TReportMessages& message
     const std::string name = ReportFileName(shiftFile.Header, final, sequence);
 
     std::string text;
-    if (!BuildShiftReport(shiftFile, messages, text)) return false;
+    int documents = 0;
+    const bool complete = BuildShiftReport(shiftFile, messages, text, documents);
     if (!plat::WriteWholeFile(plat::Join(folder, name), text)) return false;
+    if (!complete) {
+        // The report holds the documents before the damage; whoever reads it must know.
+        const std::string note = kIncompleteText + std::to_string(documents) + kIncompleteFileText +
+                                 plat::BaseName(shiftFile.FileName());
+        if (messages)
+            messages(note);
+        else
+            ShowInfo(note);
+    }
 
     if (!folders.Copies.empty() && folders.Copies != folders.Reports) {
         plat::WriteWholeFile(plat::Join(ReportFolder(folders.Copies), name), text);

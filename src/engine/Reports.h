@@ -46,5 +46,8 @@ std::string ReportFileName(const TShiftRecord& header, bool final, std::uint8_t 
 std::uint8_t NextReportSequence();
 
 // The whole report text (Windows-1251, CR LF lines) of the open shift file.
-// False, with the text empty, when the file's structure cannot be walked.
+// False when the walk of the file broke off at damage: the text then holds
+// what was walked, `documents` how many documents that was.
 bool BuildShiftReport(TSessionManager& shiftFile, const TReportMessages& messages, std::string& text);
+bool BuildShiftReport(TSessionManager& shiftFile, const TReportMessages& messages, std::string& text,
+                      int& documents);

@@ -1,6 +1,7 @@
 #include "RetCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,8 @@
 
 const char* const kReturnSeparator = "----------------------------------------------------";
 const char* const kReturnCancelMark = "             * * *  О Т М Е Н А  * * *";
+const char* const kReturnNotStoredNote =
+    "Неудача при записи документа возврата в архив!!!\r\nСмена заблокирована.";
 
 std::function<TBrowseArguments()> LastBrowseArguments;
 
@@ -35,6 +38,10 @@ const char* const kMeansAboveTotalNote =
     "Возвращаемая сумма превышает\r\nсумму наличных в кассе !\r\n(внесите наличность в кассу)";
 const char* const kReversalRefusedNote = "Оплата не принята!";
 const char* const kFinishFailedNote = "Чек завершен с ошибкой!";
+const char* const kMeansAbovePaidNote =
+    "Возвращаемая сумма превышает сумму,\r\nоплаченную по чеку этим средством оплаты !";
+const char* const kReversalMissingNote =
+    "Возврат зарегистрирован, но оплата по карте не отменена !\r\nВерните на карту покупателя вручную сумму ";
 
 constexpr std::uint32_t kLineSentBits = 0x70;
 constexpr std::uint32_t kRefundSentBits = 0x50;
@@ -73,37 +80,87 @@ bool Send(TDeviceCommandCode code, void* data, std::int32_t size) {
     return PosDevices ? PosDevices->SendCommand(code, data, size) : false;
 }
 
-// Appends the document to the current shift file and copies the header into
-// PosShift. The stored records carry no source references. A blocked shift
-// stays blocked: a write never lifts a block.
-bool StoreDocument(const TReturnDocument& d) {
-    if (!PosHistory) return false;
-    const bool blocked = PosShift.Status == ssBlocked;
-    std::vector<TSaleLine> lines;
-    lines.reserve(d.Lines.size());
-    for (const TReturnLine& l : d.Lines) lines.push_back(StoredCopy(l));
-    std::vector<TPaymentLine> refunds;
-    refunds.reserve(d.Refunds.size());
-    for (const TRefundPayment& r : d.Refunds) refunds.push_back(StoredCopy(r));
+// The 160 bytes of a card reversal: the archived payment being refunded, then the refund.
+std::array<TPaymentLine, 2> ReversalOf(const TRefundPayment& refund) {
+    std::array<TPaymentLine, 2> pair{};
+    if (refund.Source) pair[0] = *refund.Source;
+    pair[1] = StoredCopy(refund);
+    return pair;
+}
 
-    TReturnDocumentData data;
-    data.Kind = d.Kind;
-    data.RefDesk = d.RefDesk;
-    data.RefShift = d.RefShift;
-    data.RefReceipt = d.RefReceipt;
-    data.FirstSendTime = d.FirstSendTime;
-    data.Reconciled = d.Reconciled;
-    data.DocNumber = d.DocNumber;
-    data.Total = d.Total;
-    data.Lines = lines;
-    data.Client = d.Client;
-    data.Refunds = refunds;
-    data.ManualDiscount = d.ManualDiscount;
-    data.DiscountUserName = d.DiscountUserName;
-    data.DiscountUserNumber = d.DiscountUserNumber;
-    const bool ok = PosHistory->WriteReturnDocument(PosShift, data);
-    if (blocked) BlockShift();
-    return ok;
+// A return or annulment as the shift file stores it: its records without
+// their references into the archive, and the card reversals it owes once it
+// is stored.
+struct TStoredReturn {
+    TReturnDocumentData Data;
+    std::vector<TSaleLine> Lines;
+    std::vector<TPaymentLine> Refunds;
+    std::vector<std::array<TPaymentLine, 2>> Reversals;
+    std::string File;  // the shift file it belongs in
+
+    explicit TStoredReturn(const TReturnDocument& d) {
+        if (PosHistory) File = PosHistory->FileName();
+        Lines.reserve(d.Lines.size());
+        for (const TReturnLine& l : d.Lines) Lines.push_back(StoredCopy(l));
+        Refunds.reserve(d.Refunds.size());
+        for (const TRefundPayment& r : d.Refunds) {
+            Refunds.push_back(StoredCopy(r));
+            if (r.Payment.Means != pmCash) Reversals.push_back(ReversalOf(r));
+        }
+        Data.Kind = d.Kind;
+        Data.RefDesk = d.RefDesk;
+        Data.RefShift = d.RefShift;
+        Data.RefReceipt = d.RefReceipt;
+        Data.FirstSendTime = d.FirstSendTime;
+        Data.Reconciled = d.Reconciled;
+        Data.DocNumber = d.DocNumber;
+        Data.Total = d.Total;
+        Data.Client = d.Client;
+        Data.ManualDiscount = d.ManualDiscount;
+        Data.DiscountUserName = d.DiscountUserName;
+        Data.DiscountUserNumber = d.DiscountUserNumber;
+    }
+    TStoredReturn(const TStoredReturn&) = delete;
+    TStoredReturn& operator=(const TStoredReturn&) = delete;
+
+    // Appends the document to the current shift file and copies the header
+    // into PosShift. A blocked shift stays blocked: a write never lifts a block.
+    bool Store() {
+        if (!PosHistory) return false;
+        const bool blocked = PosShift.Status == ssBlocked;
+        Data.Lines = Lines;
+        Data.Refunds = Refunds;
+        const bool ok = PosHistory->WriteReturnDocument(PosShift, Data);
+        if (blocked) BlockShift();
+        return ok;
+    }
+};
+
+// A return the devices registered while the shift file refused it: stored
+// when the shift is continued, never lost.
+std::unique_ptr<TStoredReturn> gPendingReturn;
+
+// A return kept for another shift file than the current one waits for nothing any more.
+bool ReturnWaiting() {
+    if (gPendingReturn && (!PosHistory || PosHistory->FileName() != gPendingReturn->File)) gPendingReturn.reset();
+    return gPendingReturn != nullptr;
+}
+
+bool StoreDocument(const TReturnDocument& d) {
+    TStoredReturn stored(d);
+    return stored.Store();
+}
+
+// One card reversal (the archived payment, then the refund), sent only for a
+// return that is registered and stored. Refused, the money has not gone back
+// to the card: the senior cashier is told to return it there by hand, so that
+// the stored card refund holds.
+bool SendReversal(std::array<TPaymentLine, 2> pair) {
+    static_assert(sizeof pair == 160);
+    if (Send(dcRefundPayment, pair.data(), sizeof pair)) return true;
+    ShowInfo(kReversalRefusedNote);
+    ShowInfo(kReversalMissingNote + FormatMoney2(pair[1].Amount, 0));
+    return false;
 }
 
 bool SameRefund(const TPaymentLine& a, const TPaymentLine& b) {
@@ -400,14 +457,21 @@ bool DeleteLastRefundPayment(TReturnDocument* document) {
 // ---- finishing ----------------------------------------------------------------------------
 
 bool CheckDrawerForRefunds(const TReturnDocument& document) {
-    for (TPaymentMeans m = 1; m <= pmCash; ++m) {
-        TMoney sum = 0;
-        for (const TRefundPayment& r : document.Refunds)
-            if (r.Payment.Means == m) sum += r.Payment.Amount;
-        // A means nothing is refunded by is not checked: a drawer that went
-        // below zero must not stop a refund to a card.
-        if (sum > 0 && sum > PosShift.Totals[m]) {
-            ShowInfo(kMeansAboveTotalNote);
+    // Cash leaves the drawer: the cash refunds together must be there.
+    TMoney cash = 0;
+    for (const TRefundPayment& r : document.Refunds)
+        if (r.Payment.Means == pmCash) cash += r.Payment.Amount;
+    // A drawer that went below zero must not stop a refund by other means.
+    if (cash > 0 && cash > PosShift.Totals[pmCash]) {
+        ShowInfo(kMeansAboveTotalNote);
+        return false;
+    }
+    // Other means go back the way the receipt was paid: never more than the
+    // archived payment they refund (its Used holds every refund of it so far).
+    for (const TRefundPayment& r : document.Refunds) {
+        if (r.Payment.Means == pmCash) continue;
+        if (!r.Source || r.Source->Means != r.Payment.Means || r.Source->Used > r.Source->Amount) {
+            ShowInfo(kMeansAbovePaidNote);
             return false;
         }
     }
@@ -434,19 +498,10 @@ bool SendReturnLines(TReturnDocument& document) {
 
 bool ReverseRefundPayment(const TRefundPayment& refund) {
     if (refund.Payment.Means == pmCash) return true;
-    TPaymentLine pair[2] = {};
-    if (refund.Source) pair[0] = *refund.Source;
-    pair[1] = StoredCopy(refund);
-    static_assert(sizeof pair == 160);
-    if (!Send(dcRefundPayment, pair, sizeof pair)) {
-        ShowInfo(kReversalRefusedNote);
-        return false;
-    }
-    return true;
+    return SendReversal(ReversalOf(refund));
 }
 
 bool SendRefundPayment(TReturnDocument& document, TRefundPayment& refund) {
-    if (!ReverseRefundPayment(refund)) return false;
     if (IsRegistered(refund.Payment.Tag)) return true;
     TPaymentLine record = StoredCopy(refund);
     if (!Send(RefundCommand(document), &record, sizeof record)) return false;
@@ -473,6 +528,8 @@ bool FinishReturnDocument(TReturnDocument* document) {
 
     if (!CheckDrawerForRefunds(d)) return false;
 
+    // The card reversals come last, once the return is registered and stored:
+    // a refusal before that cancels the document with no card money moved.
     if (SendReturnLines(d) && SendRefunds(d)) {
         bool tolerated = false;
         d.Reconciled = ReconcileWithRegistrar(PosShift, kReconcileShiftMask, tolerated);
@@ -480,9 +537,16 @@ bool FinishReturnDocument(TReturnDocument* document) {
             d.Status = rsReconcileFailed;
             BlockShift();
         }
-        if (StoreDocument(d)) return true;
+        auto stored = std::make_unique<TStoredReturn>(d);
+        if (stored->Store()) {
+            for (const auto& pair : stored->Reversals) SendReversal(pair);
+            return true;
+        }
+        // Registered on the devices: kept to be stored when the shift is continued.
+        gPendingReturn = std::move(stored);
         d.Status = rsArchiveFailed;
         BlockShift();
+        ShowInfo(kReturnNotStoredNote);
         return false;
     }
 
@@ -491,6 +555,18 @@ bool FinishReturnDocument(TReturnDocument* document) {
     CancelReturnDocument(document);
     return false;
 }
+
+bool ReturnDocumentPending() { return ReturnWaiting(); }
+
+bool StorePendingReturn() {
+    if (!ReturnWaiting()) return true;
+    if (!gPendingReturn->Store()) return false;
+    const std::unique_ptr<TStoredReturn> stored = std::move(gPendingReturn);
+    for (const auto& pair : stored->Reversals) SendReversal(pair);
+    return true;
+}
+
+void ClearPendingReturn() { gPendingReturn.reset(); }
 
 bool CancelReturnDocument(TReturnDocument* document) {
     if (!document || document->Lines.empty()) return false;

@@ -146,7 +146,17 @@ bool SetReturnLineQuantity(bool check, TMoney value);
 bool SetReturnLinePrice(bool check, TMoney value);
 bool SetReturnLineSum(bool check, TMoney value);
 
-// The steps of the finishing.
+// A return the devices registered but the shift file could not store is kept
+// (without its references into the archive) until the shift is continued:
+// StorePendingReturn stores it then, and sends its card reversals. True when
+// nothing is waiting or it was stored.
+extern const char* const kReturnNotStoredNote;
+bool ReturnDocumentPending();
+bool StorePendingReturn();
+void ClearPendingReturn();
+
+// The steps of the finishing. The card reversals (ReverseRefundPayment) are
+// sent only after the document is registered and stored.
 bool CheckDrawerForRefunds(const TReturnDocument& document);
 bool SendReturnLine(TReturnDocument& document, TReturnLine& line);
 bool SendReturnLines(TReturnDocument& document);

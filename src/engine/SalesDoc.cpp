@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "BaseCalc.h"
 #include "Cash.h"
@@ -33,6 +34,32 @@ bool WritePart(TShiftRecord& dst, const TReceiptPart& part) {
     const bool ok = PosHistory->WriteReceiptPart(dst, PartArchiveData(part, records));
     if (blocked) BlockShift();
     return ok;
+}
+
+// A receipt part the registrar completed while the shift file refused it, as
+// the archive would have stored it: stored when the shift is continued.
+struct TUnstoredPart {
+    TPartRecords Records;
+    TClientBlock Client{};
+    TReceiptPartData Data;
+    std::string File;  // the shift file it belongs in
+    explicit TUnstoredPart(const TReceiptPart& part) : Records(part), Data(PartArchiveData(part, Records)) {
+        if (part.Client) {
+            Client = *part.Client;
+            Data.Client = &Client;
+        }
+        if (PosHistory) File = PosHistory->FileName();
+    }
+    TUnstoredPart(const TUnstoredPart&) = delete;
+    TUnstoredPart& operator=(const TUnstoredPart&) = delete;
+};
+std::vector<std::unique_ptr<TUnstoredPart>> gUnstoredParts;
+
+// Parts kept for another shift file than the current one wait for nothing any more.
+bool PartsWaiting() {
+    if (!gUnstoredParts.empty() && (!PosHistory || PosHistory->FileName() != gUnstoredParts.front()->File))
+        gUnstoredParts.clear();
+    return !gUnstoredParts.empty();
 }
 
 // The registrar's sales total grew by something else than this receipt
@@ -428,7 +455,9 @@ bool CloseReceiptPart(TReceiptPart* part) {
             // counter and fiscal number, but never at or below a number the
             // file holds already (a registrar that left a document uncounted):
             // numbers only rise.
-            if (PosHistory) {
+            // While a part waits to be stored the archive keeps counting on its
+            // own: the waiting part takes its number when it is stored.
+            if (PosHistory && !PartsWaiting()) {
                 TShiftRecord& h = PosHistory->Header;
                 h.DocCounter = std::max(h.DocCounter, PosShift.DocCounter - 1);
                 h.LastFiscalNumber = std::max(h.LastFiscalNumber, PosShift.LastFiscalNumber - 1);
@@ -441,14 +470,27 @@ bool CloseReceiptPart(TReceiptPart* part) {
         part->State = dsClosed;
     }
 
-    if (WritePart(PosShift, *part)) {
-        ShowStatus("Чек закрыт");
-        return true;
+    // The shift as the registrar holds it now, for the next part of the sale.
+    const TShiftRecord registrar = PosShift;
+    // Behind a part that waits to be stored, the next waits too: the shift
+    // file gets them in the registrar's order.
+    const bool behind = PartsWaiting();
+    if (behind || !WritePart(PosShift, *part)) {
+        ShowInfo("Неудача при записи чека в архив!!!");
+        // The registrar completed it: kept for the continuation of the shift,
+        // and the next part of the sale is reconciled on top of it.
+        if (behind || part->State == dsClosed) gUnstoredParts.push_back(std::make_unique<TUnstoredPart>(*part));
+        if (part->State == dsClosed) {
+            PosShift.DocCounter = registrar.DocCounter;
+            PosShift.LastFiscalNumber = registrar.LastFiscalNumber;
+            PosShift.Totals[0] = registrar.Totals[0];
+        }
+        BlockShift();
+        ShowStatus("Чек не попадет в итоговый отчет!!!");
+        return false;
     }
-    ShowInfo("Неудача при записи чека в архив!!!");
-    BlockShift();
-    ShowStatus("Чек не попадет в итоговый отчет!!!");
-    return false;
+    ShowStatus("Чек закрыт");
+    return true;
 }
 
 bool CancelReceiptPart(TReceiptPart* part, bool removePayments) {
@@ -494,3 +536,20 @@ void AdjustPartByKopeck(TReceiptPart& part) {
 }
 
 bool ConfirmRecoveredPart(TReceiptPart&) { return true; }
+
+bool ReceiptPartsPending() { return PartsWaiting(); }
+
+bool StorePendingReceiptParts() {
+    while (PartsWaiting()) {
+        if (!PosHistory) return false;
+        const TUnstoredPart& part = *gUnstoredParts.front();
+        const bool blocked = PosShift.Status == ssBlocked;
+        const bool ok = PosHistory->WriteReceiptPart(PosShift, part.Data);
+        if (blocked) BlockShift();
+        if (!ok) return false;
+        gUnstoredParts.erase(gUnstoredParts.begin());
+    }
+    return true;
+}
+
+void ClearPendingReceiptParts() { gUnstoredParts.clear(); }

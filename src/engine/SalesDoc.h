@@ -46,6 +46,13 @@ struct TPartRecords {
 // result); Completed is its sale document's.
 TReceiptPartData PartArchiveData(const TReceiptPart& part, const TPartRecords& records);
 
+// Receipt parts the registrar completed but the shift file could not store
+// are kept, in order, until the shift is continued: StorePendingReceiptParts
+// stores them then (true when none is left waiting).
+bool ReceiptPartsPending();
+bool StorePendingReceiptParts();
+void ClearPendingReceiptParts();
+
 // A new empty part (state dsNone, no lines, no payments).
 std::unique_ptr<TReceiptPart> NewReceiptPart();
 // Creates the part when there is none, then clears it for a new receipt.

@@ -499,13 +499,28 @@ void TSessionManager::CatchUpHeader(bool writeBack) {
     if (writeBack) WriteHeader();
 }
 
-bool TSessionManager::EnumUsers(const TWalkCallback& callback) {
+bool TSessionManager::EnumUsers(const TWalkCallback& callback) { return EnumUsers(callback, false); }
+
+bool TSessionManager::EnumUsers(const TWalkCallback& callback, bool damagedOpenBlock) {
     if (FFileName.empty()) return false;
     FWindowLength = 0;  // every walk reads the file as it is now
     std::int64_t pos = kShiftRecordSize;
     while (true) {
         if (pos == FFileSize) return true;
         if (!LoadUser(pos)) {
+            // An open block runs to the end of the file: its documents before
+            // the damage are walked, and that walk reports the damage.
+            if (damagedOpenBlock && callback && ReadAt(pos, &UserHeader, kUserBlockHeaderSize) &&
+                UserHeader.Tag == kTagUserBlockOpen) {
+                UserOffset = pos;
+                UserLength = 0;
+                UserOpen = true;
+                callback(*this);
+                ClearLoadedDocument();
+                ClearLoadedUser();
+                return false;
+            }
+            ClearLoadedUser();
             StructureError();
             return false;
         }

@@ -215,6 +215,10 @@ public:
     void CloseShiftFile();
 
     bool EnumUsers(const TWalkCallback& callback = {});
+    // The same; an open block damaged inside is still handed to the callback,
+    // whose walk of its documents then stops at the damage (the reports write
+    // what precedes it). The answer is false as for any damage.
+    bool EnumUsers(const TWalkCallback& callback, bool damagedOpenBlock);
     bool LoadUser(std::int64_t offset);
     bool EnumDocuments(const TWalkCallback& callback = {});
     bool LoadDocumentHeader(std::int64_t offset);

@@ -543,6 +543,13 @@ const TScreenButton* TCashierForm800::GoodsRecord(int c, int r) const {
     return rec ? &*rec : nullptr;
 }
 
+void TCashierForm800::SetHeaderText(const QString& text) {
+    // Desk, shift, cashier and an employee's name may together be wider than
+    // the header: the line is made smaller rather than cut at both ends.
+    Panel8->setFont(FontFitting(UiFont(13, true), text, Panel8->contentsRect().width() - 4));
+    Panel8->setText(text);
+}
+
 QFont TCashierForm800::TabCaptionFont() const {
     QFont f = font();
     f.setBold(true);
@@ -570,7 +577,7 @@ bool TCashierForm800::SetControlText(const std::string& name, const std::string&
         return true;
     }
     if (name == "Panel8") {
-        Panel8->setText(value);
+        SetHeaderText(value);
         return true;
     }
     if (TRoundedPanel* b = ControlButton(name.c_str())) {
@@ -678,7 +685,7 @@ void TCashierForm800::FormShow() {
     SelectSection(ScreenSections, 0);
 
     const std::string user = PosUsers ? plat::Cp1251ToUtf8(PosUsers->CurrentUserName()) : std::string();
-    Panel8->setText(QString::fromStdString(FormatHeaderLine(PosShift.DeskNumber, PosShift.ShiftNumber, user)));
+    SetHeaderText(QString::fromStdString(FormatHeaderLine(PosShift.DeskNumber, PosShift.ShiftNumber, user)));
 }
 
 void TCashierForm800::SectionClick(TSectionTab* sender) { SelectSection(ScreenSections, sender->Tag + FirstSection); }

@@ -225,6 +225,8 @@ private:
     void VoucherOrDinner(std::uint32_t command);
     // The goods button of a press (grid position), or false.
     bool FindGoodsButton(const TRoundedPanel* button, int& c, int& r) const;
+    // The header line, in a size that holds all of it.
+    void SetHeaderText(const QString& text);
     // The design fonts of the captions of the tabs and of the goods buttons.
     QFont TabCaptionFont() const;
     QFont GoodsCaptionFont() const;

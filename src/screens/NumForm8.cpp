@@ -124,6 +124,7 @@ TNumInputForm800::TNumInputForm800(const TNumInputGeometry& geometry, QWidget* p
     stxtHiddenData->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     stxtHiddenData->setFrameStyle(QFrame::Box | QFrame::Plain);
     stxtHiddenData->setLineWidth(1);
+    // The design's caption, in the display's own size; every showing empties it.
     stxtHiddenData->setFont(FormFont(QStringLiteral("Arial"), FGeometry.DisplayFontHeight));
     SetColours(*stxtHiddenData, Qt::black, kLime);
     stxtHiddenData->setText(QStringLiteral("8888888888888"));

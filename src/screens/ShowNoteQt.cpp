@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <algorithm>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 
@@ -78,14 +80,19 @@ std::unique_ptr<TfRgnDialog> CreateNoteDialog(TNoteKind kind, const std::string&
     label->setText(NoteText(text));
     label->adjustSize();
     if (screenWidth > 0 && label->width() + kNoteMarginWidth > screenWidth) {
-        // Too wide for the screen: the text wraps within it. Long paths may
-        // break after their separators, where a line can end without loss.
-        QString wrapped = label->text();
-        wrapped.replace(QStringLiteral("/"), QStringLiteral("/\u200B"));
-        wrapped.replace(QStringLiteral("\\"), QStringLiteral("\\\u200B"));
-        label->setText(wrapped);
-        label->setWordWrap(true);
+        // Too wide for the screen: the text wraps within it. A word longer
+        // than a line (a path) may break after its separators, where a line
+        // can end without loss.
         const int lwWrapped = std::max(screenWidth - kNoteMarginWidth, 1);
+        const QFontMetrics fm(label->font());
+        const QStringList words = label->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (std::any_of(words.begin(), words.end(), [&](const QString& w) { return fm.horizontalAdvance(w) > lwWrapped; })) {
+            QString wrapped = label->text();
+            wrapped.replace(QStringLiteral("/"), QStringLiteral("/\u200B"));
+            wrapped.replace(QStringLiteral("\\"), QStringLiteral("\\\u200B"));
+            label->setText(wrapped);
+        }
+        label->setWordWrap(true);
         label->resize(lwWrapped, label->heightForWidth(lwWrapped));
     }
     const int lw = label->width(), lh = label->height();

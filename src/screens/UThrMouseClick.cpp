@@ -111,7 +111,7 @@ bool MouseHookProc(QObject* watched, QEvent* event) {
         if (MousePressPending) return true;
         MousePressPending = true;
         gPressWindow = static_cast<QWindow*>(watched);
-        ++gPressSerial;
+        if (++gPressSerial == 0) ++gPressSerial;  // 0 stands for none
         gPressOrphaned = false;
         return false;
     }

@@ -113,6 +113,8 @@ TEST_F(ConfigRecords, DuplicateDriverIsNamedAndSkippedWithoutMarkingTheBus) {
     EXPECT_EQ(devices->Device(0)->OwnerKey(), key);
     EXPECT_EQ(devices->Device(0)->Settings(), block);
     EXPECT_TRUE(devices->MissingDevices().empty());
+    // The loaded driver carries the device commands.
+    EXPECT_TRUE(devices->SendCommand(dcSaleLine, nullptr, 0));
     EXPECT_TRUE(users->Login(pcEnter, "4444"));
 }
 

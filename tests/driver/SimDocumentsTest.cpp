@@ -274,11 +274,70 @@ TEST_F(TSimDriverTest, CharacterTableReachesThePrinter) {
     EXPECT_EQ(59u, sent.size());
 }
 
-// The payment that covers a receipt was carried out (the registrar closed the
-// receipt) but its answer failed. The registrar's status, read by the
-// workstation's device check or by a status fill, ends the receipt in the
-// driver too: the next receipt begins a document of its own, a single NAK on
-// its line is sent again and it is verified like any other.
+// The payment that covers a receipt is carried out (the registrar closes the
+// receipt) but its answer fails. The registrar's status and sales total show
+// the receipt registered: the payment counts as taken, once.
+class TakenCoveringPayment : public TSimDriverTest, public ::testing::WithParamInterface<TRegSimFaultKind> {};
+
+TEST_P(TakenCoveringPayment, CountsAsTakenWhenTheRegistrarClosedTheReceipt) {
+    OpenDriver();
+    const std::int64_t before = Sim.State().GrandTotal;
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({GetParam(), "2", 0, 1});
+    EXPECT_TRUE(Pay(MakePayment(pmCash, R(10.00))));
+    EXPECT_EQ(before + 900, Sim.State().GrandTotal);
+    EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType);
+    EXPECT_TRUE(Drv.StatusFresh);
+
+    Mark();
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_TRUE(Dialog.Codes().empty()) << ::testing::PrintToString(Dialog.Codes());
+    EXPECT_EQ(before + 900 + 450, Sim.State().GrandTotal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, TakenCoveringPayment, ::testing::Values(rfExecutedNak, rfLostAck, rfGarbage, rfExtraBytes));
+
+// A covering payment the registrar refused stays a failure: the registrar
+// still holds the receipt open.
+TEST_F(TSimDriverTest, RefusedCoveringPaymentStaysAFailure) {
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({rfNak, "2", 0, 4});
+    EXPECT_FALSE(Pay(MakePayment(pmCash, R(10.00))));
+    EXPECT_EQ(rdSale, Sim.State().Doc.Kind);
+    EXPECT_EQ(0, Sim.State().DocPayments);
+}
+
+// A line or a payment in the middle of a receipt carried out with its answer
+// lost: the registrar holds the receipt open with exactly one more, so it
+// counts as taken, is not sent again, and the receipt goes on and is verified.
+class TakenInTheMiddle : public TSimDriverTest, public ::testing::WithParamInterface<TRegSimFaultKind> {};
+
+TEST_P(TakenInTheMiddle, LineAndPaymentCountOnce) {
+    OpenDriver();
+    const std::int64_t before = Sim.State().GrandTotal;
+    Sim.AddFault({GetParam(), " ", 0, 1});
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({GetParam(), " ", 0, 1});
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    EXPECT_EQ(2, Sim.State().DocLines);
+    Sim.AddFault({GetParam(), "2", 0, 1});
+    ASSERT_TRUE(Pay(MakePayment(pmCard, R(5.00))));
+    EXPECT_EQ(1, Sim.State().DocPayments);
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(10.00))));
+    EXPECT_EQ(before + 1350, Sim.State().GrandTotal);
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, TakenInTheMiddle, ::testing::Values(rfExecutedNak, rfLostAck, rfGarbage, rfExtraBytes));
+
+// The covering payment is carried out but its answer fails, and so does the
+// registrar's status read after it: the payment is reported failed. The
+// registrar's status, read later by the workstation's device check or by a
+// status fill, ends the receipt in the driver too: the next receipt begins a
+// document of its own, a single NAK on its line is sent again and it is
+// verified like any other.
 struct TLostPaymentCase {
     const char* Name;
     TRegSimFaultKind Fault;
@@ -294,6 +353,7 @@ TEST_P(LostLastPayment, TheNextReceiptFollowsTheRegistrar) {
     const std::int64_t before = Sim.State().GrandTotal;
     ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
     Sim.AddFault({c.Fault, "2", 0, 1});
+    Sim.AddFault({rfNoAnswer, "S1", 0, 1});
     EXPECT_FALSE(Pay(MakePayment(pmCash, R(10.00))));
     EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
     EXPECT_EQ(before + 900, Sim.State().GrandTotal);
@@ -382,13 +442,15 @@ TEST_F(TSimDriverTest, AnnulmentRefundLeavesTheDrawer) {
     ExpectPrinted({"X-ОТЧЕТ", "В КАССЕ  500.00"});
 }
 
-// The first line of a receipt is carried out but its answer fails: the
-// workstation holds no receipt open, so the one the registrar began is
+// The first line of a receipt is carried out but its answer fails and the
+// registrar's counts do not show it: the workstation holds no receipt open, so the one the registrar began is
 // cancelled, and the next receipt's lines never join it.
 TEST_F(TSimDriverTest, FailedFirstLineLeavesNoDocumentOnTheRegistrar) {
     OpenDriver();
     const std::int64_t before = Sim.State().GrandTotal;
+    // Carried out, and the registrar's counts cannot be read to show it.
     Sim.AddFault({rfExecutedNak, " ", 0, 1});
+    Sim.AddFault({rfNoAnswer, "S2", 0, 2});
     EXPECT_FALSE(Line(MakeLine("Bread", R(1), R(9.00))));
     EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
     EXPECT_EQ(feExchangeError, Dialog.Codes().back());
@@ -416,4 +478,102 @@ TEST_F(TSimDriverTest, TextClosedAlthoughItsLastAnswerFailed) {
     Sim.AddFault({rfNak, "81", 0, 4});
     EXPECT_FALSE(Exec(dcPrintText, lines, sizeof lines));
     EXPECT_EQ(rdText, Sim.State().Doc.Kind);
+}
+
+// A receipt the registrar ended behind the driver's back (here it simply
+// drops it): the device check and a status fill each end it in the driver.
+TEST_F(TSimDriverTest, DeviceCheckAndStatusFillFollowTheRegistrarsOpenDocument) {
+    OpenDriver();
+    for (bool byCheck : {true, false}) {
+        ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+        Sim.Modify([](TRegSimState& st) {
+            st.Doc = TRegSimDocument{};
+            st.DocLines = st.DocPayments = 0;
+        });
+        if (byCheck) {
+            EXPECT_TRUE(Drv.Check());
+        } else {
+            TRegistrarStatus st{};
+            ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+        }
+        EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType) << byCheck;
+        EXPECT_EQ(0u, Drv.Link.LinesSent) << byCheck;
+        Sim.AddFault({rfNak, " ", 0, 1});
+        ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50)))) << byCheck;
+        EXPECT_EQ(1, Sim.State().DocLines) << byCheck;
+        ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00)))) << byCheck;
+        EXPECT_TRUE(Drv.StatusFresh) << byCheck;
+    }
+}
+
+// A payment is refused, the registrar still holding the receipt open; the
+// next goods line (of the workstation's next receipt part) must not join that
+// receipt: it is refused as a new document over an unfinished one, and the
+// device check then cancels that.
+TEST_F(TSimDriverTest, LineAfterAFailedPaymentNeverJoinsTheOpenReceipt) {
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({rfNak, "2", 0, 4});
+    EXPECT_FALSE(Pay(MakePayment(pmCard, R(4.00))));
+    EXPECT_EQ(rdSale, Sim.State().Doc.Kind);
+    EXPECT_FALSE(Line(MakeLine("Salt", R(1), R(4.50))));
+    EXPECT_EQ(feDocumentCreate, Dialog.Codes().back());
+    EXPECT_EQ(1u, Sim.State().Doc.Lines.size());
+
+    Dialog.Shown.clear();
+    EXPECT_TRUE(Drv.Check());
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+    const std::int64_t before = Sim.State().GrandTotal;
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_EQ(before + 450, Sim.State().GrandTotal);
+}
+
+// An X report prints once whatever happens to its answer: one whose answer
+// failed was printed when the registrar's document counter moved, and is sent
+// again only while the counter shows it was not.
+TEST_F(TSimDriverTest, XReportPrintsOnceWhateverHappensToItsAnswer) {
+    OpenDriver();
+    struct TCase {
+        TRegSimFaultKind Fault;
+        int Times;
+        bool Printed;
+    };
+    const TCase cases[] = {{rfLostAck, 1, true}, {rfGarbage, 1, true}, {rfExecutedNak, 1, true},
+                           {rfExtraBytes, 1, true}, {rfNak, 1, true}, {rfNoAnswer, 2, true}, {rfNak, 8, false}};
+    for (const TCase& c : cases) {
+        Sim.ClearFaults();
+        Sim.AddFault({c.Fault, std::string("I\xE0X"), 0, c.Times});
+        const int docs = Sim.State().DocCounter;
+        Mark();
+        EXPECT_EQ(c.Printed, Exec(dcXReport, nullptr, 0)) << c.Fault << " x" << c.Times;
+        int printed = 0;
+        for (const std::string& l : Printed()) printed += l.find("X-ОТЧЕТ") != std::string::npos;
+        EXPECT_EQ(c.Printed ? 1 : 0, printed) << c.Fault << " x" << c.Times;
+        EXPECT_EQ(docs + printed, Sim.State().DocCounter) << c.Fault;
+    }
+}
+
+// The amount of a cash document is carried out but its answer fails: the
+// registrar holds the document open with the amount in it, so it is closed
+// and counts as registered; an amount it refused leaves nothing open.
+TEST_F(TSimDriverTest, CashDocumentIsNeverLeftOpen) {
+    OpenDriver();
+    for (const char* target : {"918", "t"})
+    for (TRegSimFaultKind fault : {rfExecutedNak, rfLostAck, rfGarbage, rfExtraBytes}) {
+        const std::int64_t drawer = Sim.State().CashInDrawer;
+        Sim.AddFault({fault, target, 0, 1});
+        TCashRecord in = MakeCash(R(100.00));
+        EXPECT_TRUE(Exec(dcCashIn, &in, sizeof in)) << target << " " << fault;
+        EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << target << " " << fault;
+        EXPECT_EQ(drawer + 10000, Sim.State().CashInDrawer) << target << " " << fault;
+    }
+    for (const char* target : {"918", "t"}) {
+        const std::int64_t drawer = Sim.State().CashInDrawer;
+        Sim.AddFault({rfNak, target, 0, 4});
+        TCashRecord in = MakeCash(R(100.00));
+        EXPECT_FALSE(Exec(dcCashIn, &in, sizeof in)) << target;
+        EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << target;
+        EXPECT_EQ(drawer, Sim.State().CashInDrawer) << target;
+    }
 }

@@ -146,7 +146,7 @@ TEST(CommandKindTest, CountedLettersAndStateChanges) {
         {"9080000000100", ckPayment}, {"9180000000100", ckPayment},
         {"18", ckCloseDoc}, {"81", ckCloseDoc}, {"t", ckCloseDoc}, {"7", ckCloseDoc}, {"f80000000000", ckCloseDoc},
         {"zz", ckCloseShift}, {"o0190817", ckOpenShift}, {std::string("I\xE0Z"), ckZReport},
-        {std::string("I\xE0X"), ckPlain}, {"W  480736", ckPlain}, {"e", ckPlain}, {"590817", ckPlain},
+        {std::string("I\xE0X"), ckXReport}, {"81" + std::string(41, 'T'), ckCloseDoc}, {"W  480736", ckPlain}, {"e", ckPlain}, {"590817", ckPlain},
         {"PC0190817", ckPlain}, {"PH1", ckPlain}, {"PJ0202", ckPlain}, {"PF120000", ckPlain}, {"80TEXT", ckPlain},
     };
     for (const auto& c : cases)

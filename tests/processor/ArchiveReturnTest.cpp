@@ -355,6 +355,26 @@ TEST_F(ArchiveTest, FailedFinishStaysOnTheDocumentWithItsNote) {
     EXPECT_FALSE(View.ReturnFormExists);
 }
 
+// The devices registered the return but the shift file refused it: it waits
+// for the continuation of the shift, and the source receipt is written back
+// with what was given back, so that it cannot be returned a second time.
+TEST_F(ArchiveTest, ReturnRegisteredButNotStoredStillWritesTheSourceReceiptBack) {
+    TReceiptPart& archived = Receipt({Pay(pmCash, Rub(100))});
+    DownToTheLines(pcReturnByReceipt);
+    Pick(1, "1");
+    History->FailWrites = true;
+    View.Keys = {std::string()};
+    EXPECT_TRUE(Send(pcPay));
+    History->FailWrites = false;
+    EXPECT_EQ(PosState, psSeniorMenu);
+    EXPECT_EQ(View.Saves, 1);
+    EXPECT_EQ(archived.Lines[0]->ReturnedQty, Rub(1));
+    EXPECT_EQ(PosReturnDocument, nullptr);
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_TRUE(ReturnDocumentPending());
+    ClearPendingReturn();
+}
+
 // ---- Esc in the return states ------------------------------------------------------------
 
 TEST_F(ArchiveTest, EscapeInThePickRemovesThePickedLinesAndReturnsToTheArchive) {

@@ -28,6 +28,7 @@
 #include "POSSet.h"
 #include "POSStat.h"
 #include "RecordingView.h"
+#include "RetCheck.h"
 #include "SalesDoc.h"
 #include "ScriptedDriver.h"
 #include "SessnMng.h"
@@ -66,6 +67,12 @@ public:
     TMoney Paid = 0;
     // Codes refused, with how many more times (-1: always).
     std::map<std::uint8_t, int> Refuse;
+    // Codes executed and then answered as failed (a lost answer), with how many more times.
+    std::map<std::uint8_t, int> LoseAnswer;
+    // A return or annulment being registered: its total and what is refunded.
+    bool ReturnOpen = false;
+    TMoney ReturnTotal = 0;
+    TMoney Refunded = 0;
 
     std::vector<TCall> Calls;
 
@@ -161,9 +168,33 @@ public:
             return true;
         }
         case dcCancelDocument:
-            if (DocOpen) ++DocCounter;
+            if (DocOpen || ReturnOpen) ++DocCounter;
             DocOpen = false;
+            ReturnOpen = false;
             return true;
+        case dcReturnLine:
+        case dcAnnulLine: {
+            TSaleLine l;
+            std::memcpy(&l, data, sizeof l);
+            if (!ReturnOpen) {
+                ReturnOpen = true;
+                ReturnTotal = 0;
+                Refunded = 0;
+            }
+            ReturnTotal += l.NetSum;
+            return true;
+        }
+        case dcReturnPayment:
+        case dcAnnulPayment: {
+            TPaymentLine p;
+            std::memcpy(&p, data, sizeof p);
+            Refunded += p.Amount;
+            if (ReturnOpen && Refunded >= ReturnTotal) {
+                ++DocCounter;
+                ReturnOpen = false;
+            }
+            return true;
+        }
         case dcGetStatus: {
             TRegistrarStatus s;
             std::memcpy(&s, data, sizeof s);
@@ -187,7 +218,14 @@ public:
     }
 
     static std::uint8_t Handler(void* context, std::uint32_t command, void* data, std::int32_t size) {
-        return static_cast<TShiftRegistrar*>(context)->Execute(command, data, size) ? 1 : 0;
+        auto* r = static_cast<TShiftRegistrar*>(context);
+        const bool ok = r->Execute(command, data, size);
+        const auto code = static_cast<std::uint8_t>(command & 0xFF);
+        if (auto it = r->LoseAnswer.find(code); ok && it != r->LoseAnswer.end() && it->second != 0) {
+            if (it->second > 0) --it->second;
+            return 0;
+        }
+        return ok ? 1 : 0;
     }
 };
 
@@ -226,6 +264,9 @@ protected:
     void SetUp() override {
         ResetPosStat();
         ResetCashSaleState();
+        ClearPendingReceiptParts();
+        ClearPendingCashDocument();
+        ClearPendingReturn();
         PosSettings = DefaultPosSettings();
         PosSettings.DeskNumber = 7;
         const std::string reports = Dir.Path + "/reports";
@@ -252,6 +293,9 @@ protected:
     }
     void TearDown() override {
         FreeCurrentSaleDocument();
+        ClearPendingReceiptParts();
+        ClearPendingCashDocument();
+        ClearPendingReturn();
         if (Control) Control->Handler = nullptr;
         PosDevices = nullptr;
         PosHistory = nullptr;

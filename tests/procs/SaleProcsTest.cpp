@@ -375,6 +375,18 @@ TEST_F(SaleProcs, UnknownEmployeeCardClearsTheFlagAndLeaves) {
     EXPECT_EQ(PosDocument->EmployeeCode, "0000000000000000000");
 }
 
+// An unknown card after a known one: the sale is no staff-meal sale any more
+// and keeps no employee code of the earlier card.
+TEST_F(SaleProcs, UnknownEmployeeCardAfterAKnownOneClearsTheCode) {
+    RecordCommands();
+    SetPosState(psItemEntry);
+    ASSERT_TRUE(ApplyEmployeeCard("00012", 5));
+    ASSERT_EQ(PosDocument->EmployeeCode, "00012");
+    EXPECT_TRUE(ApplyEmployeeCard("777", 3));
+    EXPECT_FALSE(PosEmployeeCardRead);
+    EXPECT_EQ(PosDocument->EmployeeCode, "0000000000000000000");
+}
+
 TEST_F(SaleProcs, EmployeeCardWithoutAnOpenSaleChangesNothing) {
     RecordCommands();
     ResetSaleDocument(*PosDocument);  // state dsNone

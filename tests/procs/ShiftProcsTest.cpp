@@ -2,6 +2,8 @@
 // cash in and out and the X1 report, over a scripted registrar on the device
 // bus and a real archive in a temporary folder.
 #include <clocale>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 
 #include "ProcsFixture.h"
@@ -214,7 +216,7 @@ TEST_F(ShiftProcs, OpenShiftWithoutRegistrarStatusLeavesAZeroShift) {
     EXPECT_TRUE(fs::is_empty(History->ShiftFolder()));
 }
 
-TEST_F(ShiftProcs, OpenShiftWhoseFileCannotBeMadeTakesTheRegistrarFieldsSilently) {
+TEST_F(ShiftProcs, OpenShiftWhoseFileCannotBeMadeTakesTheRegistrarFieldsAndNamesTheFile) {
     History->FailWrites = true;
     Reg.SalesTotal = Rub(77);
     EXPECT_FALSE(OpenShift(Senior()));
@@ -224,8 +226,10 @@ TEST_F(ShiftProcs, OpenShiftWhoseFileCannotBeMadeTakesTheRegistrarFieldsSilently
     EXPECT_EQ(PosShift.ZCounter, 17);
     EXPECT_EQ(PosShift.Totals[0], Rub(77));
     EXPECT_EQ(PosShift.ShiftNumber, 0);
-    EXPECT_TRUE(Infos().empty());
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Не удалось создать файл данных смены : " + History->ShiftFolder() +
+                                                 THistoryManager::ShiftFileName(7, 1, ".cur")}));
     EXPECT_EQ(Reg.Count(dcOpenShift), 0);
+    EXPECT_TRUE(fs::is_empty(History->ShiftFolder()));
 }
 
 TEST_F(ShiftProcs, OpenShiftWhoseRegistrationFailsBlocks) {
@@ -408,16 +412,36 @@ INSTANTIATE_TEST_SUITE_P(
         TContinueCase{"ZCounterLower", -1, 0, 0, 0, false, ssEmergencyArchived, kForcedZ, false}),
     [](const ::testing::TestParamInfo<TContinueCase>& i) { return std::string(i.param.Name); });
 
-TEST_F(ShiftProcs, ContinueOnAnotherRegistrarTakesTheStoredShiftAndComparesNothing) {
+// Another registrar never continues the stored shift: the shift stays blocked
+// and its file as it was, so that neither a document nor the Z report goes to
+// the wrong registrar; with its own registrar back the shift goes on.
+TEST_F(ShiftProcs, ContinueOnAnotherRegistrarIsRefusedAndKeepsTheStoredShift) {
     OpenTheShift(Senior());
     PosShift.Status = ssBlocked;
+    const std::string file = History->FileName();
+    const auto bytes = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
     Reg.Serial = "OTHER00000000001";
     Reg.ZCounter += 5;
-    EXPECT_TRUE(ContinueShift());
-    EXPECT_EQ(std::memcmp(&PosShift, &History->Header, sizeof PosShift), 0);
-    EXPECT_EQ(PosShift.Status, ssOpen);  // as stored
+    EXPECT_FALSE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(History->Header.Status, ssOpen);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Смена не может быть продолжена.\r\nПодключен другой фискальный "
+                                                 "регистратор !\r\nФР смены: ZT240MK0000042\r\nподключен ФР: "
+                                                 "OTHER00000000001"}));
     EXPECT_EQ(Reg.Count(dcCashierLogin), 0);
-    EXPECT_TRUE(View.Notes.empty());
+    EXPECT_FALSE(CloseShift(PosCashier));  // a blocked shift is not closed
+    EXPECT_EQ(Reg.Count(dcCloseShift), 0);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(fs::exists(file));
+
+    Reg.Serial = "ZT240MK0000042";
+    Reg.ZCounter -= 5;
+    EXPECT_TRUE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssOpen);
 }
 
 TEST_F(ShiftProcs, ContinuedShiftIsStoredWithTheNextDocument) {
@@ -431,6 +455,55 @@ TEST_F(ShiftProcs, ContinuedShiftIsStoredWithTheNextDocument) {
     ASSERT_TRUE(r.OpenShiftFile(History->FileName(), faReadOnly));
     EXPECT_EQ(r.Header.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
     EXPECT_EQ(r.Header.Status, ssOpen);
+}
+
+// A return the registrar registered while the shift file refused it is kept
+// and stored when the shift is continued: the shift's counters then agree
+// with the registrar and the shift goes on.
+TEST_F(ShiftProcs, ReturnThatCannotBeStoredIsRecoveredWhenTheShiftIsContinued) {
+    OpenTheShift(Senior());
+    ASSERT_TRUE(CashIn("100", 3));
+    TReturnDocument* d = nullptr;
+    ASSERT_TRUE(StartReturnDocument(PosShift, d, smReturn));
+    TReturnLine line;
+    line.Line.Tag = kTagSaleLine;
+    std::memset(line.Line.Name, ' ', sizeof line.Line.Name);
+    line.Line.Quantity = Rub(1);
+    line.Line.Price = Rub(12.3);
+    line.Line.Sum = Rub(12.3);
+    line.Line.NetSum = Rub(12.3);
+    ASSERT_TRUE(AddReturnLine(d, line));
+    TRefundPayment refund;
+    refund.Payment.Means = pmCash;
+    refund.Payment.Amount = -d->Balance;
+    ASSERT_TRUE(AddRefundPayment(d, refund));
+    History->FailWrites = true;
+    EXPECT_FALSE(FinishReturnDocument(d));
+    History->FailWrites = false;
+    EXPECT_EQ(d->Status, rsArchiveFailed);
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    FreeReturnDocument(d);  // as the processor does after a failed finish
+    ASSERT_EQ(StoredIn(History->FileName()).size(), 1u);
+    EXPECT_TRUE(ReturnDocumentPending());
+
+    View.Notes.clear();
+    ASSERT_TRUE(ContinueShift()) << (View.Notes.empty() ? std::string() : View.Notes.back().Text);
+    EXPECT_FALSE(ReturnDocumentPending());
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[1].Header.Kind, dkReturn);
+    EXPECT_EQ(docs[1].Header.Sum, -Rub(12.3));
+    EXPECT_EQ(docs[1].Header.NotConfirmed, 0);
+    ASSERT_EQ(docs[1].Lines.size(), 1u);
+    ASSERT_EQ(docs[1].Payments.size(), 1u);
+    EXPECT_EQ(PosShift.ReturnTotal, Rub(12.3));
+    EXPECT_EQ(PosShift.Totals[pmCash], Rub(100) - Rub(12.3));
+    EXPECT_EQ(PosShift.DocCounter, static_cast<std::int32_t>(Reg.DocCounter));
+    // Stored once only.
+    PosShift.Status = ssBlocked;
+    EXPECT_TRUE(ContinueShift());
+    EXPECT_EQ(StoredIn(History->FileName()).size(), 2u);
 }
 
 // A sale that was being closed when the shift was blocked.
@@ -475,6 +548,115 @@ TEST_F(ContinueDuringSale, RegistrarThatCompletedThePartLetsTheSaleGoOn) {
     EXPECT_EQ(docs[0].Header.Sum, Rub(31));
     EXPECT_EQ(docs[0].Header.NotConfirmed, 0);
     EXPECT_EQ(PosShift.Totals[0], Reg.SalesTotal);
+    EXPECT_EQ(PosShift.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
+}
+
+// The receipt part the registrar completed cannot be stored: it is not taken
+// as closed, the shift stays blocked with the note, and the next continuation
+// stores it.
+TEST_F(ContinueDuringSale, RecoveredPartThatCannotBeStoredKeepsTheShiftBlocked) {
+    Doc->State = dsClosing;
+    TReceiptPart* part = Doc->CurrentPart;
+    ASSERT_NE(part, nullptr);
+    const TDocState partState = part->State;
+    PosShift.Status = ssBlocked;
+    Reg.SalesTotal += part->Total;
+    Reg.LastFiscal += 1;
+    Reg.DocCounter += 1;
+    History->FailWrites = true;
+    EXPECT_FALSE(ContinueShift());
+    History->FailWrites = false;
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Неудача при записи чека в архив!!!"}));
+    EXPECT_EQ(Doc->CurrentPart, part);
+    EXPECT_EQ(part->State, partState);
+    EXPECT_EQ(Doc->State, dsClosing);
+    EXPECT_EQ(Reg.Count(dcCashierLogin), 0);
+    EXPECT_TRUE(StoredIn(History->FileName()).empty());
+
+    View.Notes.clear();
+    EXPECT_TRUE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_EQ(Doc->CurrentPart, nullptr);
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].Header.Sum, Rub(31));
+    EXPECT_EQ(PosShift.Totals[0], Reg.SalesTotal);
+}
+
+// The registrar printed the receipt but the shift file refused it: the part
+// is kept, and the continuation stores it before comparing, so the shift
+// agrees with the registrar again and goes on.
+TEST_F(ContinueDuringSale, ClosedReceiptThatCannotBeStoredIsStoredWhenTheShiftIsContinued) {
+    TPaymentLine cash{};
+    cash.Tag = kTagPaymentLineNew;
+    cash.Means = pmCash;
+    cash.Amount = Rub(50);
+    ASSERT_TRUE(AddDocPayment(Doc, cash));
+    History->FailWrites = true;
+    EXPECT_FALSE(FinishSaleDocument(PosShift, Doc));
+    History->FailWrites = false;
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Неудача при записи чека в архив!!!"}));
+    EXPECT_TRUE(ReceiptPartsPending());
+    EXPECT_TRUE(StoredIn(History->FileName()).empty());
+    ASSERT_EQ(Reg.SalesTotal, Rub(31));
+
+    View.Notes.clear();
+    EXPECT_TRUE(ContinueShift()) << (View.Notes.empty() ? std::string() : View.Notes.front().Text);
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_FALSE(ReceiptPartsPending());
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].Header.Sum, Rub(31));
+    EXPECT_EQ(docs[0].Header.Change, Rub(19));
+    EXPECT_EQ(docs[0].Header.NotConfirmed, 0);
+    EXPECT_EQ(PosShift.Totals[0], Reg.SalesTotal);
+    EXPECT_EQ(PosShift.Totals[pmCash], Rub(31));
+    EXPECT_EQ(PosShift.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
+}
+
+// A sale over two receipts, neither of which the shift file takes: both wait,
+// in the registrar's order, and the continuation stores both.
+TEST_F(ShiftProcs, TwoReceiptsOfASaleThatCannotBeStoredAreStoredInOrderWhenContinued) {
+    OpenTheShift(Senior());
+    PosSettings.MaxLines = 1;
+    TSaleDocument& d = CurrentSaleDocument();
+    ASSERT_TRUE(OpenSaleDocument(PosShift, d));
+    for (TMoney price : {Rub(10), Rub(20)}) {
+        TSaleLine l{};
+        l.Tag = kTagSaleLine;
+        std::memset(l.Name, ' ', sizeof l.Name);
+        l.Quantity = Rub(1);
+        l.Price = price;
+        l.Sum = price;
+        l.NetSum = price;
+        l.MaxDiscount = kHundredPercent;
+        ASSERT_TRUE(AddDocLine(&d, l, false));
+    }
+    ASSERT_EQ(d.FollowParts.size(), 1u);
+    TPaymentLine cash{};
+    cash.Tag = kTagPaymentLineNew;
+    cash.Means = pmCash;
+    cash.Amount = Rub(30);
+    ASSERT_TRUE(AddDocPayment(&d, cash));
+    History->FailWrites = true;
+    EXPECT_FALSE(FinishSaleDocument(PosShift, &d));
+    History->FailWrites = false;
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Reg.SalesTotal, Rub(30));
+    EXPECT_TRUE(StoredIn(History->FileName()).empty());
+
+    View.Notes.clear();
+    EXPECT_TRUE(ContinueShift()) << (View.Notes.empty() ? std::string() : View.Notes.front().Text);
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0].Header.Sum, Rub(10));
+    EXPECT_EQ(docs[1].Header.Sum, Rub(20));
+    EXPECT_LT(docs[0].Header.DocNumber, docs[1].Header.DocNumber);
+    EXPECT_EQ(PosShift.Totals[0], Reg.SalesTotal);
+    EXPECT_EQ(PosShift.DocCounter, static_cast<std::int32_t>(Reg.DocCounter));
     EXPECT_EQ(PosShift.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
 }
 
@@ -564,13 +746,58 @@ TEST_F(ShiftProcs, CloseShiftRegistersTheClosingUserInsteadOfAnother) {
     EXPECT_EQ(Reg.Records<TUserRecord>(dcCashierLogin)[0].UserNumber, 2);
 }
 
-TEST_F(ShiftProcs, CloseShiftRefusedByTheRegistrarStillFinishesTheFile) {
+// No shift file is filed as closed without its Z report: a refused Z report
+// keeps the file current and blocks the shift; continued, it closes on the retry.
+TEST_F(ShiftProcs, CloseShiftRefusedByTheRegistrarKeepsTheShiftCurrentAndBlocked) {
     OpenTheShift(Senior());
     const std::int32_t number = PosShift.ShiftNumber;
-    Reg.Refuse[dcCloseShift] = -1;
+    const std::string cur = ShiftPath(".cur");
+    Reg.Refuse[dcCloseShift] = 1;
     EXPECT_FALSE(CloseShift(PosCashier));
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(PosShift.ShiftNumber, number);
+    EXPECT_TRUE(fs::exists(cur));
+    EXPECT_FALSE(fs::exists(History->ShiftFolder() + THistoryManager::ShiftFileName(7, number, ".dat")));
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Z1-отчет не снят, смена не закрыта !\r\nСмена заблокирована."}));
+    EXPECT_TRUE(Reg.ShiftOpen);
+    EXPECT_FALSE(CloseShift(PosCashier));  // blocked: nothing is sent
+    EXPECT_EQ(Reg.Count(dcCloseShift), 1);
+
+    View.Notes.clear();
+    ASSERT_TRUE(ContinueShift());
+    EXPECT_TRUE(CloseShift(PosCashier));
+    EXPECT_EQ(Reg.Count(dcCloseShift), 2);
+    EXPECT_EQ(PosShift.Status, ssClosed);
+    EXPECT_FALSE(fs::exists(cur));
+    EXPECT_TRUE(fs::exists(History->ShiftFolder() + THistoryManager::ShiftFileName(7, number, ".dat")));
+    EXPECT_TRUE(Infos().empty());
+}
+
+// The registrar took the Z report but its answer was lost: its Z counter shows
+// it, and the shift is closed as usual.
+TEST_F(ShiftProcs, CloseShiftWhoseZReportAnswerIsLostClosesOnTheRegistrarsCounter) {
+    OpenTheShift(Senior());
+    const std::int32_t number = PosShift.ShiftNumber;
+    Reg.LoseAnswer[dcCloseShift] = 1;
+    EXPECT_TRUE(CloseShift(PosCashier));
+    EXPECT_EQ(Reg.Count(dcCloseShift), 1);
     EXPECT_EQ(PosShift.Status, ssClosed);
     EXPECT_TRUE(fs::exists(History->ShiftFolder() + THistoryManager::ShiftFileName(7, number, ".dat")));
+    EXPECT_TRUE(Infos().empty());
+}
+
+TEST_F(ShiftProcs, CurrentEmergencyWhoseZReportIsRefusedStaysCurrentForARetry) {
+    OpenTheShift(Senior());
+    const std::int32_t number = PosShift.ShiftNumber;
+    PosShift.Status = ssEmergencyCurrent;
+    History->Header.Status = ssEmergencyCurrent;
+    Reg.Refuse[dcCloseShift] = 1;
+    EXPECT_FALSE(CloseShift(PosCashier));
+    EXPECT_EQ(PosShift.Status, ssEmergencyCurrent);
+    EXPECT_TRUE(fs::exists(ShiftPath(".cur")));
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Z1-отчет не снят, смена не закрыта !"}));
+    EXPECT_TRUE(CloseShift(PosCashier));
+    EXPECT_TRUE(fs::exists(History->ShiftFolder() + THistoryManager::ShiftFileName(7, number, ".bad")));
 }
 
 TEST_F(ShiftProcs, EmergencyShiftsCloseIntoBadFiles) {
@@ -643,7 +870,7 @@ TEST_F(ShiftProcs, CashInWritesADocumentAndRaisesTheDrawer) {
     struct TCase {
         const char* Text;
         TMoney Amount;
-    } cases[] = {{"0", 0}, {"12.5", Rub(12.5)}, {"100", Rub(100)}};
+    } cases[] = {{"0", 0}, {"12.5", Rub(12.5)}, {"100", Rub(100)}, {"0.10", Rub(0.1)}, {"12.340", Rub(12.34)}};
     TMoney drawer = PosShift.Totals[pmCash];
     for (const TCase& c : cases) {
         ASSERT_TRUE(CashIn(c.Text, static_cast<std::int32_t>(std::strlen(c.Text)))) << c.Text;
@@ -651,14 +878,14 @@ TEST_F(ShiftProcs, CashInWritesADocumentAndRaisesTheDrawer) {
         EXPECT_EQ(PosShift.Totals[pmCash], drawer) << c.Text;
     }
     const auto cash = Reg.Records<TCashRecord>(dcCashIn);
-    ASSERT_EQ(cash.size(), 3u);
+    ASSERT_EQ(cash.size(), 5u);
     EXPECT_EQ(Reg.Last(dcCashIn)->Size, 32);
     EXPECT_EQ(cash[1].Tag, 0x07000020u);
     EXPECT_EQ(cash[1].Means, pmCash);
     EXPECT_EQ(cash[1].Amount, Rub(12.5));
     EXPECT_EQ(cash[1].Time, kNow);
     const auto docs = StoredIn(History->FileName());
-    ASSERT_EQ(docs.size(), 3u);
+    ASSERT_EQ(docs.size(), 5u);
     EXPECT_EQ(docs[0].Header.Kind, dkCashIn);
     EXPECT_EQ(docs[0].Header.Sum, 0);
     EXPECT_EQ(docs[1].Header.Sum, Rub(12.5));
@@ -685,6 +912,8 @@ TEST_F(ShiftProcs, CashInWithTheRegionalComma) {
     EXPECT_EQ(StoredIn(History->FileName()).back().Header.Sum, Rub(12.5));
 }
 
+const char* const kKopecks = "Сумма неверна !\r\nДопускается не более двух знаков после запятой.";
+
 TEST_F(ShiftProcs, CashAmountsThatAreRefused) {
     OpenTheShift(Senior());
     ASSERT_TRUE(CashIn("100", 3));
@@ -700,6 +929,11 @@ TEST_F(ShiftProcs, CashAmountsThatAreRefused) {
         {false, "abc", 3, "Сумма неверна !"},
         {true, "-1", 2, "Сумма неверна !"},
         {true, "100.01", 6, "Сумма наличных в кассе недостаточна !"},
+        // Finer than a kopeck: the registrar would round what the shift file keeps.
+        {false, "12.345", 6, kKopecks},
+        {false, "0.005", 5, kKopecks},
+        {true, "0.00005", 7, kKopecks},
+        {true, "99.999", 6, kKopecks},
     };
     for (const TCase& c : cases) {
         View.Notes.clear();
@@ -734,12 +968,67 @@ TEST_F(ShiftProcs, CashRefusedByTheDevicesIsStoredAsNotConfirmed) {
     EXPECT_EQ(docs[0].Cash.Registered, 0);
 }
 
-TEST_F(ShiftProcs, CashThatCannotBeStoredFailsAndLeavesTheDrawer) {
+const char* const kCashNotStored = "Неудача при записи кассового документа в архив!!!\r\nСмена заблокирована.";
+const char* const kCashPending = "Предыдущий документ не записан в архив !\r\nПродолжите смену.";
+
+// The registrar took the cash document, the shift file did not: the note, the
+// shift blocked, no second cash document; continuing the shift stores it.
+TEST_F(ShiftProcs, CashThatCannotBeStoredBlocksTheShiftUntilItIsStored) {
     OpenTheShift(Senior());
     History->FailWrites = true;
     EXPECT_FALSE(CashIn("40", 2));
-    History->FailWrites = false;
     EXPECT_EQ(PosShift.Totals[pmCash], 0);
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kCashNotStored}));
+    // The keypad asks again: nothing more reaches the registrar.
+    View.Notes.clear();
+    History->FailWrites = false;
+    EXPECT_FALSE(CashIn("40", 2));
+    EXPECT_FALSE(CashOut("10", 2));
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kCashPending, kCashPending}));
+    EXPECT_EQ(Reg.Count(dcCashIn), 1);
+    EXPECT_EQ(Reg.Count(dcCashOut), 0);
+    EXPECT_TRUE(StoredIn(History->FileName()).empty());
+
+    // Continued, the shift file gets the document the registrar holds.
+    View.Notes.clear();
+    ASSERT_TRUE(ContinueShift());
+    EXPECT_TRUE(Infos().empty());
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_EQ(PosShift.Totals[pmCash], Rub(40));
+    EXPECT_EQ(PosShift.DocCounter, static_cast<std::int32_t>(Reg.DocCounter));
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].Header.Kind, dkCashIn);
+    EXPECT_EQ(docs[0].Header.Sum, Rub(40));
+    EXPECT_EQ(docs[0].Header.NotConfirmed, 0);
+    EXPECT_TRUE(CashOut("10", 2));
+    EXPECT_EQ(PosShift.Totals[pmCash], Rub(30));
+}
+
+TEST_F(ShiftProcs, CashStoreFailingAgainAtTheContinuationStaysBlocked) {
+    OpenTheShift(Senior());
+    History->FailWrites = true;
+    EXPECT_FALSE(CashOut("0", 1));
+    View.Notes.clear();
+    EXPECT_FALSE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kCashNotStored}));
+    History->FailWrites = false;
+    EXPECT_TRUE(ContinueShift());
+    EXPECT_EQ(StoredIn(History->FileName()).size(), 1u);
+}
+
+// Neither the registrar nor the shift file took it: nothing to recover, only the note.
+TEST_F(ShiftProcs, CashRefusedAndNotStoredOnlySaysSo) {
+    OpenTheShift(Senior());
+    History->FailWrites = true;
+    Reg.Refuse[dcCashIn] = 1;
+    EXPECT_FALSE(CashIn("40", 2));
+    History->FailWrites = false;
+    EXPECT_EQ(Infos(), (std::vector<std::string>{"Неудача при записи кассового документа в архив!!!"}));
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_TRUE(CashIn("40", 2));
 }
 
 TEST_F(ShiftProcs, ABlockedShiftStaysBlockedAfterACashDocument) {

@@ -33,6 +33,7 @@
 #include "RetAnnFU8.h"
 #include "RoundedPanel.h"
 #include "ScrCfg.h"
+#include "Screen.h"
 #include "ScreenQt.h"
 #include "ScreenView.h"
 #include "ServiceLib.h"
@@ -350,8 +351,10 @@ TEST_P(FormsFit, EveryFormShowsItsTextsWhole) {
     FillSections();
     TCashierForm800* sale = forms.Cashier();
     sale->resize(client);
-    sale->Panel8->setText(QString::fromStdString(FormatHeaderLine(7, 12345, "Иванова Мария Петровна")));
     sale->show();
+    // The header as an employee's card leaves it.
+    sale->SetControlText("Panel8", FormatHeaderLine(7, 12345, "Иванова Мария Петровна") +
+                                       " | сотрудник : Петров-Водкин Кузьма Сергеевич");
     SelectedSection = kNoSection;
     sale->ShowSections(ScreenSections, 0);
     sale->SelectSection(ScreenSections, 0);
@@ -441,6 +444,13 @@ TEST_P(FormsFit, EveryFormShowsItsTextsWhole) {
         }
     }
     admin->hide();
+
+    // The box of a catalogue load (one size for both).
+    TProgressBox box;
+    box.Open(QStringLiteral("Загрузка каталога клиентов..."), 100);
+    box.Step(40);
+    Check(&box, QStringLiteral("ProgressBox"));
+    box.hide();
 }
 
 // The longest notes of the system, on a screen of the form set's width.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <limits>
 #include <map>
 
 #include "Cp1251.h"
@@ -494,6 +495,22 @@ TEST_F(ReportTest, FieldsAreCutToTheirWidths) {
     EXPECT_NE(text.find(std::string(20, '4') + " 12345678901" + Blanks(9) + "\r\n"), std::string::npos);
 }
 
+// Values at the ends of their range (a damaged line) keep every digit.
+TEST_F(ReportTest, ExtremeValuesKeepAllTheirDigits) {
+    StartShift();
+    ASSERT_TRUE(Sale({Line(kMilk, Rub(1), Rub(1), Rub(1))}, {MakePayment(pmCash, Rub(1))}, Rub(1), 0, At(9, 0, 0)));
+    const std::int64_t line = DocumentOffsets()[1202] + kDocumentHeaderSize;
+    const TMoney most = std::numeric_limits<TMoney>::max(), least = std::numeric_limits<TMoney>::min();
+    Patch(line + offsetof(TSaleLine, Quantity), &most, sizeof most);
+    Patch(line + offsetof(TSaleLine, Sum), &least, sizeof least);
+    Patch(line + offsetof(TSaleLine, NetSum), &most, sizeof most);
+    auto reader = Reader();
+    ASSERT_TRUE(WriteShiftReport(*reader, {}, false));
+    EXPECT_NE(ReadText(ReportPath("X2512097.001"))
+                  .find("\r\n4601234567890 922337203685477.581 -922337203685477.58 922337203685477.58\r\n"),
+              std::string::npos);
+}
+
 TEST_F(ReportTest, ClientWithoutPercentGivesNoClientLine) {
     StartShift();
     TClientBlock client = MakeClient("123", "N", 0);
@@ -716,20 +733,68 @@ TEST_F(ReportTest, SkippedDocumentsComeBeforeTheCopiesMessage) {
     EXPECT_EQ(Messages, (std::vector<std::string>{kBadDocument, kNoCopiesFolder}));
 }
 
-TEST_F(ReportTest, FileDamagedAfterOpeningGivesNoReport) {
+// A walk that breaks off still gives the report of what was walked, and says
+// that it is incomplete: in the message list when there is one, else in a note.
+TEST_F(ReportTest, FileDamagedAfterOpeningGivesTheWalkedPartAndSaysSo) {
     StartShift();
     ASSERT_TRUE(CashIn(Rub(5), At(9, 0, 0)));
     ASSERT_TRUE(CashIn(Rub(6), At(9, 1, 0)));
+    // Opened before the damage, as the administrator form holds its file.
     auto reader = Reader();
+    auto second = Reader();
     auto at = DocumentOffsets();
     const std::uint32_t broken = 0x03FFFFFF;  // a length that runs past the file
     Patch(at[1203], &broken, sizeof broken);
-    EXPECT_FALSE(WriteShiftReport(*reader, Collect(), false));
-    EXPECT_FALSE(std::filesystem::exists(ReportPath("X2512097.001")));
-    EXPECT_FALSE(std::filesystem::exists(CopyPath("X2512097.001")));
+    const std::string note = "Отчет по смене неполный !\r\nФайл данных смены поврежден, в отчет вошли только\r\n"
+                             "документы до места повреждения.\r\nДокументов в отчете: 1\r\nфайл : " +
+                             std::filesystem::path(H.FileName()).filename().string();
+    std::vector<std::string> expected = Head(kZeroTotals);
+    expected.push_back("Чек 00001202/000000 09.12.25 09:00:00 3" + Blanks(9) + "5.00 000003 Иванова Мария" +
+                       Blanks(7));
+    expected.push_back("+");
+
+    EXPECT_TRUE(WriteShiftReport(*reader, Collect(), false));
+    EXPECT_EQ(ReadText(ReportPath("X2512097.001")), Report(expected));
+    EXPECT_EQ(ReadText(CopyPath("X2512097.001")), Report(expected));
     ASSERT_FALSE(Errors().empty());
     for (const std::string& e : Errors()) EXPECT_EQ(e.rfind("Некорректная структура файла данных смены : ", 0), 0u);
-    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Messages, std::vector<std::string>{note});
+    EXPECT_TRUE(View.NoteTexts(nkInformation).empty());
+
+    // The X report at the close has no message list: the senior cashier gets the note.
+    std::filesystem::remove(ReportPath("X2512097.001"));
+    EXPECT_TRUE(WriteShiftReport(*second, {}, false));
+    EXPECT_EQ(ReadText(ReportPath("X2512097.001")), Report(expected));
+    EXPECT_EQ(View.NoteTexts(nkInformation), std::vector<std::string>{note});
+}
+
+// A return or annulment cancelled on the devices is stored with its refunds and
+// sum 0: like the shift file's own totals, the report counts those refunds nowhere.
+TEST_F(ReportTest, CancelledReturnsRefundsCountNowhere) {
+    StartShift();
+    ASSERT_TRUE(Sale({Line(kMilk, Rub(2), Rub(50), Rub(100))},
+                     {MakePayment(pmCash, Rub(60)), MakePayment(pmCard, Rub(40), "4276=1")}, Rub(100), 0,
+                     At(9, 0, 0)));
+    TPaymentLine cash = MakePayment(pmCash, Rub(60));
+    TPaymentLine card = MakePayment(pmCard, Rub(40), "4276=1");
+    cash.Tag = card.Tag = 0x06000050;
+    ASSERT_TRUE(Return({Line(kMilk, Rub(2), Rub(50), Rub(100))}, {card, cash}, 0, At(9, 5, 0)));  // cancelled
+    ASSERT_TRUE(Return({Line(kMilk, Rub(1), Rub(50), Rub(10))}, {MakePayment(pmCash, Rub(10))}, Rub(10),
+                       At(9, 6, 0)));
+    ASSERT_TRUE(WriteShiftReport(H, {}, false));
+    const std::string text = ReadText(ReportPath("X2512097.001"));
+    auto total = [&](const char* label, const char* value) {
+        return text.find(Cp(label) + value + Blanks(20 - std::strlen(value)) + "\r\n") != std::string::npos;
+    };
+    EXPECT_TRUE(total("Возврат/аннулирование ", "10.00"));
+    EXPECT_TRUE(total("ВозвратНал            ", "10.00")) << text;
+    EXPECT_TRUE(total("ВозвратКарта          ", "0.00")) << text;
+    EXPECT_TRUE(total("ПродажаНал            ", "60.00"));
+    // The shift file's own means totals tell the same: sales less the refunds counted.
+    EXPECT_EQ(H.Header.Totals[pmCash], Rub(60) - Rub(10));
+    EXPECT_EQ(H.Header.Totals[pmCard], Rub(40));
+    // The cancelled document is still listed with its refunds.
+    EXPECT_NE(text.find(Cp("Оплата 2        40.00 ")), std::string::npos);
 }
 
 // -------------------------------------------------------- interim report

@@ -1,6 +1,12 @@
 // Finishing and cancelling a return document: what goes to the devices by
 // kind, the drawer check, every failure point on the bus, what the shift file
 // receives, and the archived receipt written back with its returned quantities.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ReceiptText.h"
+#include "Reports.h"
 #include "ReturnFixture.h"
 
 namespace rettest {
@@ -107,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FinishByKind,
                                            TKindCase{smAnnulReceipt, dcAnnulLine, dcAnnulPayment},
                                            TKindCase{smReturn, dcReturnLine, dcReturnPayment}));
 
-TEST_F(TReturnTest, CardRefundIsReversedWithTheArchivedPaymentThenRegistered) {
+// The card reversal comes after the refunds are registered and the document
+// stored: no card money moves for a return that is not in the shift file.
+TEST_F(TReturnTest, CardRefundIsRegisteredStoredThenReversedWithTheArchivedPayment) {
     const std::int32_t n = StoreSale({Goods("A", Qty(1), Rub(70))},
                                      {Pay(pmCard, Rub(50), "4276123456789012=25", "778899"), Pay(pmCash, Rub(20))});
     TArchivedReceipt& a = Browse(n);
@@ -118,11 +126,16 @@ TEST_F(TReturnTest, CardRefundIsReversedWithTheArchivedPaymentThenRegistered) {
     EXPECT_EQ(Reg.Codes(), TCodes{dcCheckRefundMeans});
     Reg.ClearCalls();
 
+    std::size_t storedWhenReversed = 0;
+    Reg.OnCall = [&](std::uint8_t code, int) {
+        if (code == dcRefundPayment) storedWhenReversed = Stored().size();
+    };
     ASSERT_TRUE(FinishReturnDocument(&d));
-    EXPECT_EQ(Reg.Codes(), (TCodes{dcReturnLine, dcRefundPayment, dcReturnPayment, dcReturnPayment, dcGetStatus}));
+    EXPECT_EQ(Reg.Codes(), (TCodes{dcReturnLine, dcReturnPayment, dcReturnPayment, dcGetStatus, dcRefundPayment}));
+    EXPECT_EQ(storedWhenReversed, 2u);
     ASSERT_EQ(Reg.Sizes(dcRefundPayment), std::vector<std::size_t>{160});
     TPaymentLine pair[2];
-    std::memcpy(pair, Reg.Calls[1].Data.data(), sizeof pair);
+    std::memcpy(pair, Reg.Calls.back().Data.data(), sizeof pair);
     EXPECT_EQ(std::memcmp(&pair[0], &a.Payment(0), sizeof(TPaymentLine)), 0);  // the archived payment as held
     EXPECT_EQ(pair[0].Amount, Rub(50));
     EXPECT_EQ(pair[0].Used, Rub(50));
@@ -159,16 +172,119 @@ TEST_F(TReturnTest, RefundsAboveTheirMeansTotalAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(Stored().size(), 2u);
 }
 
-TEST_F(TReturnTest, CardRefundsAboveTheShiftsCardTotalAreRefused) {
+// Only cash needs the drawer: other means are checked against what the
+// receipt paid by them, whatever the shift's total of that means says.
+TEST_F(TReturnTest, NonCashRefundsAreCheckedAgainstTheReceiptNotTheShift) {
+    const std::int32_t n = StoreSale({Goods("A", Qty(1), Rub(70))},
+                                     {Pay(pmCard, Rub(50), "4276=1", "1"), Pay(pmVoucher, Rub(20))});
+    TArchivedReceipt& a = Browse(n);
+    PosShift.Totals[pmCard] = Rub(49.99);
+    PosShift.Totals[pmVoucher] = 0;
+    TReturnDocument& d = Start(smReturn);
+    ASSERT_TRUE(AddAllOpenLines(&d, *a.Part));
+    ASSERT_TRUE(AddRefundPayment(&d, RefundOf(a.Payment(0), Rub(50))));
+    ASSERT_TRUE(AddRefundPayment(&d, RefundOf(a.Payment(1), Rub(20))));
+    Reg.ClearCalls();
+    EXPECT_TRUE(FinishReturnDocument(&d));
+    EXPECT_TRUE(Infos().empty()) << Infos().front();
+    EXPECT_EQ(Stored().size(), 2u);
+}
+
+TEST_F(TReturnTest, NonCashRefundsAboveWhatTheReceiptPaidAreRefused) {
     const std::int32_t n = StoreSale({Goods("A", Qty(1), Rub(70))}, {Pay(pmCard, Rub(70), "4276=1", "1")});
     TArchivedReceipt& a = Browse(n);
-    PosShift.Totals[pmCard] = Rub(69.99);
+    a.Payment(0).Used = Rub(30);  // refunded by an earlier return
     TReturnDocument& d = Start(smReturn);
     ASSERT_TRUE(AddAllOpenLines(&d, *a.Part));
     ASSERT_TRUE(AddRefundPayment(&d, RefundOf(a.Payment(0), Rub(70))));
     Reg.ClearCalls();
     EXPECT_FALSE(FinishReturnDocument(&d));
+    EXPECT_EQ(Infos(), std::vector<std::string>{
+                           "Возвращаемая сумма превышает сумму,\r\nоплаченную по чеку этим средством оплаты !"});
     EXPECT_TRUE(Reg.Codes().empty());
+    EXPECT_EQ(d.Status, rsOpen);
+    EXPECT_EQ(Stored().size(), 1u);
+}
+
+// Whichever step of the finishing is refused, a card reversal is sent only for
+// a return that is registered and stored with its sum.
+TEST_F(TReturnTest, NoCardReversalWithoutAStoredReturnAtAnyFailurePoint) {
+    struct TStep {
+        const char* Name;
+        std::uint8_t Code;  // refused call (0: none)
+        int Nth;
+        bool FailStore;
+    } steps[] = {{"FirstLine", dcReturnLine, 1, false},  {"SecondLine", dcReturnLine, 2, false},
+                 {"CardRefund", dcReturnPayment, 1, false}, {"CashRefund", dcReturnPayment, 2, false},
+                 {"Reconcile", dcGetStatus, 1, false},      {"Store", 0, 0, true},
+                 {"Reversal", dcRefundPayment, 1, false},   {"None", 0, 0, false}};
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Name);
+        const std::int32_t n = StoreSale({Goods("A", Qty(1), Rub(20)), Goods("B", Qty(2), Rub(20))},
+                                         {Pay(pmCard, Rub(40), "4276=1", "778"), Pay(pmCash, Rub(20))});
+        TArchivedReceipt& a = Browse(n);
+        const std::size_t before = Stored().size();
+        TReturnDocument& d = Start(smReturn);
+        ASSERT_TRUE(AddAllOpenLines(&d, *a.Part));
+        ASSERT_TRUE(AddRefundPayment(&d, RefundOf(a.Payment(0), Rub(40))));
+        ASSERT_TRUE(AddRefundPayment(&d, RefundOf(a.Payment(1), Rub(20))));
+        Reg.ClearCalls();
+        Reg.Failures.clear();
+        if (step.Code) Reg.FailOn(step.Code, step.Nth);
+        bool storedWithSum = false;
+        Reg.OnCall = [&](std::uint8_t code, int) {
+            if (code != dcRefundPayment) return;
+            const std::vector<TStoredDocument> docs = Stored();
+            storedWithSum = docs.size() == before + 1 && docs.back().Header.Sum == -Rub(60);
+        };
+        History->FailWrites = step.FailStore;
+        FinishReturnDocument(&d);
+        History->FailWrites = false;
+        Reg.OnCall = nullptr;
+        if (Reg.Count(dcRefundPayment) > 0) {
+            EXPECT_TRUE(storedWithSum);
+        }
+        // The refunds registered and stored: the card money goes back too.
+        const std::vector<TStoredDocument> docs = Stored();
+        const bool stored = docs.size() == before + 1 && docs.back().Header.Sum == -Rub(60);
+        EXPECT_EQ(Reg.Count(dcRefundPayment), stored ? 1 : 0);
+        FreeReturnDocument(PosReturnDocument);
+        ClearPendingReturn();
+        PosShift.Status = ssOpen;
+        View.Notes.clear();
+    }
+}
+
+// A return registered while the shift file refused it keeps its card reversal
+// until it is stored; then the reversal is sent.
+TEST_F(TReturnTest, RecoveredReturnIsStoredBeforeItsCardIsReversed) {
+    const std::int32_t n = StoreSale({Goods("A", Qty(1), Rub(70))}, {Pay(pmCard, Rub(70), "4276=1", "5")});
+    TArchivedReceipt& a = Browse(n);
+    TReturnDocument& d = Start(smReturn);
+    ASSERT_TRUE(AddAllOpenLines(&d, *a.Part));
+    ASSERT_TRUE(AddRefundPayment(&d, RefundOf(a.Payment(0), Rub(70))));
+    Reg.ClearCalls();
+    History->FailWrites = true;
+    EXPECT_FALSE(FinishReturnDocument(&d));
+    EXPECT_EQ(Reg.Count(dcRefundPayment), 0);
+    EXPECT_TRUE(ReturnDocumentPending());
+    FreeReturnDocument(PosReturnDocument);  // the source references go with it
+    EXPECT_FALSE(StorePendingReturn());     // still refused: still waiting
+    EXPECT_TRUE(ReturnDocumentPending());
+    History->FailWrites = false;
+    EXPECT_TRUE(StorePendingReturn());
+    EXPECT_FALSE(ReturnDocumentPending());
+    const std::vector<TStoredDocument> docs = Stored();
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[1].Header.Sum, -Rub(70));
+    ASSERT_EQ(Reg.Count(dcRefundPayment), 1);
+    TPaymentLine pair[2];
+    std::memcpy(pair, Reg.Calls.back().Data.data(), sizeof pair);
+    EXPECT_EQ(pair[0].Amount, Rub(70));
+    EXPECT_EQ(pair[1].Amount, Rub(70));
+    EXPECT_STREQ(pair[1].DocNumber, "5");
+    EXPECT_TRUE(StorePendingReturn());  // nothing waits: nothing more
+    EXPECT_EQ(Stored().size(), 2u);
 }
 
 TEST_F(TReturnTest, AMeansWithoutRefundsIsNotChecked) {
@@ -256,12 +372,18 @@ INSTANTIATE_TEST_SUITE_P(
         TFailCase{"Refund", false, {{dcAnnulPayment, 1}}, 0, false, rsDeviceFailed,
                   {dcAnnulLine, dcAnnulLine, dcAnnulPayment, dcCancelDocument, dcGetStatus}, {kFailedNote}, true, 0, 0,
                   false},
-        TFailCase{"Reversal", true, {{dcRefundPayment, 1}}, 0, false, rsDeviceFailed,
-                  {dcAnnulLine, dcAnnulLine, dcRefundPayment, dcCancelDocument, dcGetStatus},
-                  {"Оплата не принята!", kFailedNote}, true, 0, 0, false},
+        // The card reversal is sent last, for the registered and stored
+        // annulment: refused, the annulment stands and the cashier is told.
+        TFailCase{"Reversal", true, {{dcRefundPayment, 1}}, 0, true, rsOpen,
+                  {dcAnnulLine, dcAnnulLine, dcAnnulPayment, dcAnnulPayment, dcGetStatus, dcRefundPayment},
+                  {"Оплата не принята!", "Возврат зарегистрирован, но оплата по карте не отменена !"}, true, 0,
+                  -Rub(60), false},
+        // A refund refused before the end: cancelled with no card money moved.
+        TFailCase{"CardRefund", true, {{dcAnnulPayment, 1}}, 0, false, rsDeviceFailed,
+                  {dcAnnulLine, dcAnnulLine, dcAnnulPayment, dcCancelDocument, dcGetStatus}, {kFailedNote}, true, 0,
+                  0, false},
         TFailCase{"CashAfterCard", true, {{dcAnnulPayment, 2}}, 0, false, rsDeviceFailed,
-                  {dcAnnulLine, dcAnnulLine, dcRefundPayment, dcAnnulPayment, dcAnnulPayment, dcCancelDocument,
-                   dcGetStatus},
+                  {dcAnnulLine, dcAnnulLine, dcAnnulPayment, dcAnnulPayment, dcCancelDocument, dcGetStatus},
                   {kFailedNote}, true, 0, 0, false},
         // The cancel refused as well: nothing is stored and the shift is blocked.
         TFailCase{"CancelRefused", false, {{dcAnnulPayment, 1}, {dcCancelDocument, 1}}, 0, false, rsDeviceFailed,
@@ -272,6 +394,34 @@ INSTANTIATE_TEST_SUITE_P(
         TFailCase{"StatusRefused", false, {{dcGetStatus, 1}}, 0, true, rsReconcileFailed,
                   {dcAnnulLine, dcAnnulLine, dcAnnulPayment, dcGetStatus}, {kHardware}, true, 1, -Rub(60), true}),
     [](const ::testing::TestParamInfo<TFailCase>& i) { return std::string(i.param.Name); });
+
+// A refund refused: the document is cancelled and stored with its refunds and
+// sum 0. The report counts those refunds nowhere, as the shift file's own totals.
+TEST_F(FinishTest, ACancelledDocumentsRefundsCountNowhereInTheReport) {
+    TReturnDocument& d = Prepare(smAnnulReceipt);
+    Reg.FailOn(dcAnnulPayment, 1);
+    EXPECT_FALSE(FinishReturnDocument(&d));
+    const std::vector<TStoredDocument> docs = Stored();
+    ASSERT_EQ(docs.size(), 2u);
+    ASSERT_EQ(docs[1].Header.Sum, 0);
+    ASSERT_EQ(docs[1].Payments.size(), 1u);
+    EXPECT_EQ(PosShift.Totals[pmCash], Drawer);
+
+    const std::string folder = Dir.Path + "/rep";
+    ASSERT_TRUE(WriteShiftReport(*History, {}, false, TReportFolders{folder, ""}));
+    std::string text;
+    for (const auto& e : std::filesystem::directory_iterator(folder + "/otchet")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto line = [](const char* label, const std::string& value) {
+        return plat::Utf8ToCp1251(label) + value + std::string(20 - value.size(), ' ') + "\r\n";
+    };
+    EXPECT_NE(text.find(line("Возврат/аннулирование ", "0.00")), std::string::npos) << text;
+    EXPECT_NE(text.find(line("ВозвратНал            ", "0.00")), std::string::npos) << text;
+    // What the sale paid in cash, less its change, is the shift's drawer total.
+    EXPECT_NE(text.find(line("ПродажаНал            ", FormatMoney2(Drawer, 0))), std::string::npos) << text;
+}
 
 TEST_F(FinishTest, ReconciliationAfterTheCancelFailsBlocksTheShift) {
     TReturnDocument& d = Prepare(smAnnulReceipt);
@@ -285,6 +435,7 @@ TEST_F(FinishTest, ReconciliationAfterTheCancelFailsBlocksTheShift) {
     EXPECT_EQ(View.List.Lines.back(), kReturnCancelMark);
 }
 
+// Stored later, when the shift is continued (see the shift procedures' tests).
 TEST_F(FinishTest, StoringFailsAfterTheDevicesTookTheDocument) {
     TReturnDocument& d = Prepare(smReturn);
     History->FailWrites = true;
@@ -293,6 +444,9 @@ TEST_F(FinishTest, StoringFailsAfterTheDevicesTookTheDocument) {
     EXPECT_TRUE(d.Reconciled);
     EXPECT_EQ(PosShift.Status, ssBlocked);
     EXPECT_EQ(PosLinesSent, 0);
+    EXPECT_EQ(Infos(), std::vector<std::string>{
+                           "Неудача при записи документа возврата в архив!!!\r\nСмена заблокирована."});
+    EXPECT_TRUE(ReturnDocumentPending());
     History->FailWrites = false;
     EXPECT_EQ(Stored().size(), 1u);
     EXPECT_EQ(PosShift.ReturnTotal, 0);  // the failed write changed no total

@@ -334,6 +334,7 @@ class TReturnTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetPosStat();
+        ClearPendingReturn();
         PosSettings = DefaultPosSettings();
         PosShift = TShiftRecord{};
         plat::SetClockForTests(&FixedNow);
@@ -356,6 +357,7 @@ protected:
     }
     void TearDown() override {
         FreeReturnDocument(PosReturnDocument);
+        ClearPendingReturn();
         LastBrowseArguments = nullptr;
         SetReturnView(nullptr);
         if (Control) Control->Handler = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "ShiftTestUtil.h"
 
@@ -492,6 +493,48 @@ TEST_F(SessionTest, RewriteDocumentOnlyOverTheLoadedDocument) {
     TBytes after = ReadBytes(Path());
     EXPECT_EQ(after.size(), fileBefore.size());
     EXPECT_EQ(after[static_cast<std::size_t>(r.DocOffset) + 128 + 104], 0x55);
+}
+
+// Reads come from a window of the file read ahead; what another handle
+// rewrites is seen by the next walk, and by reads after this handle's own
+// writes, never from the window read before.
+TEST_F(SessionTest, ReadsAfterAWriteOrANewWalkSeeTheFileAsItIsNow) {
+    TSessionManager m;
+    StartFile(m);
+    for (int i = 0; i < 3; ++i) {
+        TBytes d = CashReceipt(Rub(10 + i), Rub(10 + i), 57 + i);
+        ASSERT_TRUE(m.AddDocument(d.data(), d.size()));
+    }
+    auto sums = [](TSessionManager& s) {
+        std::vector<TMoney> seen;
+        EXPECT_TRUE(s.EnumUsers([&](TSessionManager& u) {
+            return !u.EnumDocuments([&](TSessionManager& d) {
+                seen.push_back(d.DocHeader.Sum);
+                return false;
+            });
+        }));
+        return seen;
+    };
+    TSessionManager reader;
+    ASSERT_TRUE(reader.OpenShiftFile(Path(), faReadOnly));
+    EXPECT_EQ(sums(reader), (std::vector<TMoney>{Rub(10), Rub(11), Rub(12)}));
+
+    // The writer rewrites the second document in place.
+    ASSERT_TRUE(m.FindDocument(102));
+    TBytes stored(static_cast<std::size_t>(m.DocLength));
+    std::memcpy(stored.data(), &m.DocHeader, sizeof m.DocHeader);
+    ASSERT_TRUE(m.ReadDocumentBody(stored.data() + 128, stored.size() - 128));
+    const TMoney changed = Rub(99);
+    std::memcpy(stored.data() + offsetof(TDocumentHeader, Sum), &changed, sizeof changed);
+    ASSERT_TRUE(m.RewriteDocument(stored.data(), stored.size()));
+    // The writer's own reads follow its write.
+    ASSERT_TRUE(m.FindDocument(102));
+    EXPECT_EQ(m.DocHeader.Sum, Rub(99));
+
+    EXPECT_EQ(sums(reader), (std::vector<TMoney>{Rub(10), Rub(99), Rub(12)}));
+    EXPECT_TRUE(reader.FindDocument(102));
+    EXPECT_EQ(reader.DocHeader.Sum, Rub(99));
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(SessionTest, StoredDocumentsAreCheckedWhenRead) {

@@ -101,24 +101,17 @@ public:
 
     // ---- faults ---------------------------------------------------------------
 
-    // The fault kinds in the mix.
+    // The fault kinds in the mix, and those a cash document gets.
     std::vector<int> Kinds;
-    // Faults left out of the mix: (kind, command prefix) pairs, any kind when
-    // the kind is fkKinds. An excluded fault hits the login frame instead.
-    std::vector<std::pair<int, std::string>> Excluded;
-    // Whether returns, annulments, cash documents and X1 reports get faults
-    // too, or only the sales.
+    std::vector<int> CashKinds;
+    // Whether returns, annulments and cash documents get faults too, or only
+    // the sales and the X1 reports.
     bool FaultsInEveryOperation = true;
-    bool Allowed(int kind, const std::string& target) const {
-        for (const auto& [k, t] : Excluded)
-            if ((k == kind || k == fkKinds) && t == target) return false;
-        return true;
-    }
 
-    void InjectFault() {
+    void InjectFault(const std::vector<int>& kinds, const std::vector<std::string>& targets = {}) {
         LastFault.clear();
-        if (!Chance(30)) return;
-        const int kind = Kinds[static_cast<std::size_t>(Pick(static_cast<int>(Kinds.size())))];
+        if (kinds.empty() || !Chance(30)) return;
+        const int kind = kinds[static_cast<std::size_t>(Pick(static_cast<int>(kinds.size())))];
         ++Counts.Faults[kind];
         if (kind == fkWriteFails) {
             B.History->FailWrites = true;
@@ -129,7 +122,7 @@ public:
         const bool frame = kind == fkCutReply || kind == fkBadChecksum;
         f.Target = frame ? kFrameTargets[Pick(4)] : kCommandTargets[Pick(static_cast<int>(std::size(kCommandTargets)))];
         if (kind == fkBusy && Chance(50)) f.Target = kFrameTargets[Pick(2)];
-        if (!Allowed(kind, f.Target)) f.Target = "W";
+        if (!targets.empty()) f.Target = targets[static_cast<std::size_t>(Pick(static_cast<int>(targets.size())))];
         f.Skip = Pick(3);
         f.Times = 1;
         switch (kind) {
@@ -164,16 +157,27 @@ public:
         if (!OpenSaleDocument(PosShift, sale)) return false;
         const int max = static_cast<int>(PosSettings.MaxLines);
         const int lines = Chance(10) ? max + 1 + Pick(max + 2) : 1 + Pick(4);
+        // With synchronous printing the first part's lines are registered as
+        // they are added, and a voided one is taken back by a storno line; a
+        // line that cannot be registered ends the sale, as on the sale screen.
+        const bool registerNow = Chance(30);
         for (int i = 0; i < lines; ++i) {
             const std::int64_t key = 1000 + Pick(50);
             const TSaleLine line = Goods("Item " + std::to_string(key), Qty(1 + Pick(3)), Price(), key);
-            if (!AddDocLine(&sale, line, false)) return false;
+            if (!AddDocLine(&sale, line, registerNow)) {
+                AbortSaleDocument(PosShift, &sale);
+                return false;
+            }
         }
         if (lines > 1 && Chance(15)) {
             TReceiptPart* part = sale.FirstPart.get();
-            VoidDocLine(&sale, part, Pick(static_cast<int>(part->Lines.size())));
+            if (!VoidDocLine(&sale, part, Pick(static_cast<int>(part->Lines.size())))) {
+                AbortSaleDocument(PosShift, &sale);
+                return false;
+            }
         }
-        if (Chance(20)) SetDocManualDiscount(sale, "Petrova", 21, Chance(80) ? Rub(5) : Rub(-3));
+        // A discount spreads over lines not yet registered.
+        if (!registerNow && Chance(20)) SetDocManualDiscount(sale, "Petrova", 21, Chance(80) ? Rub(5) : Rub(-3));
         RecalcDocument(&sale);
         const TMoney due = sale.TotalToPay;
         if (due <= 0) {
@@ -336,7 +340,19 @@ public:
             return Fail("sales total " + std::to_string(header.Totals[0]) + " against the registrar's " +
                         std::to_string(st.GrandTotal * kKopeck));
         if (header.ZCounter != st.ZCounter) return Fail("Z counter differs");
-        if (header.LastFiscalNumber != st.LastFiscalNumber)
+        // An open shift leaves no receipt half registered on the registrar.
+        if (st.Doc.Kind != rdNone) return Fail("the registrar holds a document open in an open shift");
+        // The last fiscal number is the registrar's; it may lag only by
+        // receipts the registrar cancelled since its last registered one
+        // (a receipt whose first line failed): the next receipt takes the
+        // registrar's number again.
+        int cancelledSince = 0;
+        for (std::size_t i = journal.size(); i > JournalMark; --i) {
+            if (journal[i - 1].rfind("---- ЧЕК № ", 0) == 0) break;
+            cancelledSince += journal[i - 1] == "**** ДОКУМЕНТ ОТМЕНЕН ****";
+        }
+        const int lag = st.LastFiscalNumber - header.LastFiscalNumber;
+        if (lag < 0 || lag > cancelledSince)
             return Fail("last fiscal number " + std::to_string(header.LastFiscalNumber) + " against the registrar's " +
                         std::to_string(st.LastFiscalNumber));
 
@@ -350,7 +366,9 @@ public:
     // One operation of the mix, its faults, the recovery and the check.
     bool Step() {
         const int op = Pick(100);
-        if (op < 80 || FaultsInEveryOperation) InjectFault();
+        const bool cash = op >= 88 && op < 97;
+        if (op < 80 || op >= 97 || FaultsInEveryOperation) InjectFault(Kinds);
+        else if (cash) InjectFault(CashKinds, {"918", "908", "t"});
         else LastFault.clear();
         bool ok;
         if (op < 80) {
@@ -391,23 +409,23 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     ASSERT_TRUE(bench.Start(SOAK_DRIVER));
     PosSettings.MaxLines = 5;
     TSoakRun run(bench, seed);
+    // Left out of the mix until the engine recovers from them:
+    // - a failed shift-file write (kind fkWriteFails): the registrar then
+    //   holds a receipt the shift file lacks, and the shift continuation does
+    //   not recognise it (the finished sale document is no longer "closing"
+    //   with a current part), so it takes the emergency state;
     for (int k = 0; k < fkKinds; ++k)
         if (k != fkWriteFails) run.Kinds.push_back(k);
-    // Left out of the mix until the engine recovers from them:
-    // - a failed shift-file write (kind fkWriteFails), and
-    // - a covering sale payment the registrar carried out although its answer
-    //   failed (lost, garbled, behind noise, NAK): in both the registrar holds
-    //   a receipt the shift file lacks, and the shift continuation does not
-    //   recognise it (the finished sale document is no longer "closing" with
-    //   a current part), so it takes the emergency state;
-    for (int k : {fkLostAnswer, fkGarbledAnswer, fkExtraBytes, fkExecutedNak}) run.Excluded.emplace_back(k, "2");
-    // - faults in returns, annulments, cash documents and X1 reports: the
-    //   shift file then numbers a document the registrar does not count (a
-    //   return cancelled after a failure, a cash document the registrar
-    //   refused) or misses one it does (an X report printed although its
-    //   answer failed), and the next continuation, comparing document
-    //   counters, takes the emergency state. The faults hit the sales.
+    // - faults in returns, annulments and cash documents: the shift file then
+    //   numbers a document the registrar does not count (a return cancelled
+    //   after a failure, a cash document the registrar refused), and the next
+    //   continuation, comparing document counters, takes the emergency state.
+    //   The faults hit the sales and the X1 reports.
     run.FaultsInEveryOperation = false;
+    //   A cash document still gets, on its own commands, the faults after
+    //   which the registrar has carried the command out (an answer lost,
+    //   garbled, behind noise or NAK'd).
+    run.CashKinds = {fkLostAnswer, fkGarbledAnswer, fkExtraBytes, fkExecutedNak};
     // The operator retries now and then, and gives up after a few tries.
     int retries = 0;
     bench.Dialog.Answer = [&](const TFPtrDialogView& v) {

@@ -830,6 +830,9 @@ bool TRegSim::Execute(const std::string& cmd) {
                 ++St.DocCounter;
             if (St.Doc.Kind == rdSale)
                 ++St.LastFiscalNumber;
+            // A cancelled cash document takes its amount back out of the drawer.
+            if (St.Doc.Kind == rdCashIn || St.Doc.Kind == rdCashOut)
+                St.CashInDrawer += St.Doc.Kind == rdCashIn ? -St.Doc.Paid : St.Doc.Paid;
             Print("**** ДОКУМЕНТ ОТМЕНЕН ****");
             St.Doc = TRegSimDocument{};
             ClearDocCounts();
