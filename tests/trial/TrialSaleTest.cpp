@@ -124,9 +124,8 @@ const TTrialButton& SeededButton(int page, int row, int column) {
 }
 
 TEST(TrialRun, TheSeniorCashierOpensTheShiftAndACashierSellsSeededGoodsButtons) {
-    TRegSimOptions options;
-    options.CloseOnFullPayment = true;  // as the command-line simulator of the run
-    TRealDriverEnv sim(options, "trial-sale");
+    // The simulator's own defaults, as the run's command-line simulator has them.
+    TRealDriverEnv sim({}, "trial-sale");
     std::string error;
     ASSERT_TRUE(sim.Start(error)) << error;
     // The run's folder is the program's folder and its working folder, as
