@@ -3,6 +3,7 @@
 // by receipt, and the close with its Z report. The report written at the
 // close is checked line by line against its layout, and its totals against
 // the registrar's.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -182,8 +183,15 @@ TEST(ShiftReport, AWholeShiftReachesTheReportFileLineByLine) {
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
     EXPECT_TRUE(docs[1].IsX1Marker);
 
-    // The report's sales and returns are the registrar's shift.
+    // The report's sales, returns, annulments and drawer are the registrar's
+    // Z report's.
     EXPECT_EQ(Rub(83.30) + Rub(40.00), bench.Sim.State().GrandTotal * kKopeck - shift.OpenRegistrarTotal);
+    const std::vector<std::string> journal = bench.Sim.Journal();
+    const auto z = std::find_if(journal.begin(), journal.end(),
+                                [](const std::string& l) { return l.find("Z-ОТЧЕТ") != std::string::npos; });
+    ASSERT_NE(z, journal.end());
+    EXPECT_EQ((std::vector<std::string>{"ПРОДАЖИ  123.30", "ВОЗВРАТЫ 12.20", "АННУЛ.   71.10", "В КАССЕ  69.50"}),
+              std::vector<std::string>(z + 1, z + 5));
 }
 
 }  // namespace
