@@ -101,9 +101,11 @@ public:
 
     // ---- faults ---------------------------------------------------------------
 
-    // The fault kinds in the mix, and those a cash document gets.
+    // The fault kinds in the mix, and those a cash document and a return or
+    // annulment get.
     std::vector<int> Kinds;
     std::vector<int> CashKinds;
+    std::vector<int> ReturnKinds;
     // Whether returns, annulments and cash documents get faults too, or only
     // the sales and the X1 reports.
     bool FaultsInEveryOperation = true;
@@ -262,8 +264,12 @@ public:
         const TMoney registrarMoved = (B.Sim.State().CashInDrawer - registrarBefore) * kKopeck;
         // A cash document the registrar refused is stored unconfirmed and
         // still moves the drawer total: that difference is the only one allowed.
+        const TMoney amount = Rub(static_cast<double>(roubles)) * (in ? 1 : -1);
+        // One the registrar took but the shift file refused is kept, with the
+        // shift blocked, and stored when the shift is continued: the check
+        // after the continuation compares the drawers.
+        if (engineMoved == 0 && registrarMoved == amount && PosShift.Status == ssBlocked) return ok;
         if (engineMoved != registrarMoved) {
-            const TMoney amount = Rub(static_cast<double>(roubles)) * (in ? 1 : -1);
             if (registrarMoved != 0 || engineMoved != amount || !LastCashUnconfirmed())
                 return Fail("cash document moved the drawer by " + std::to_string(engineMoved) +
                             " here and by " + std::to_string(registrarMoved) + " on the registrar");
@@ -369,7 +375,7 @@ public:
         const bool cash = op >= 88 && op < 97;
         if (op < 80 || op >= 97 || FaultsInEveryOperation) InjectFault(Kinds);
         else if (cash) InjectFault(CashKinds, {"918", "908", "t"});
-        else LastFault.clear();
+        else InjectFault(ReturnKinds);
         bool ok;
         if (op < 80) {
             LastOp = "sale";
@@ -409,23 +415,20 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     ASSERT_TRUE(bench.Start(SOAK_DRIVER));
     PosSettings.MaxLines = 5;
     TSoakRun run(bench, seed);
-    // Left out of the mix until the engine recovers from them:
-    // - a failed shift-file write (kind fkWriteFails): the registrar then
-    //   holds a receipt the shift file lacks, and the shift continuation does
-    //   not recognise it (the finished sale document is no longer "closing"
-    //   with a current part), so it takes the emergency state;
-    for (int k = 0; k < fkKinds; ++k)
-        if (k != fkWriteFails) run.Kinds.push_back(k);
-    // - faults in returns, annulments and cash documents: the shift file then
-    //   numbers a document the registrar does not count (a return cancelled
-    //   after a failure, a cash document the registrar refused), and the next
-    //   continuation, comparing document counters, takes the emergency state.
-    //   The faults hit the sales and the X1 reports.
+    // Every fault kind hits the sales and the X1 reports.
+    for (int k = 0; k < fkKinds; ++k) run.Kinds.push_back(k);
+    // Left out of the mix until the engine recovers from them: faults that
+    // make a return, an annulment or a cash document fail on the line. The
+    // shift file then numbers a document the registrar does not count (a
+    // return stored cancelled after the failure, a cash document the
+    // registrar refused, stored unconfirmed), and the next continuation,
+    // comparing document counters, takes the emergency state ("Был проведен
+    // неизвестный документ !"). These get the failed shift-file write, and a
+    // cash document also the faults after which the registrar carried its
+    // command out (an answer lost, garbled, behind noise or NAK'd).
     run.FaultsInEveryOperation = false;
-    //   A cash document still gets, on its own commands, the faults after
-    //   which the registrar has carried the command out (an answer lost,
-    //   garbled, behind noise or NAK'd).
-    run.CashKinds = {fkLostAnswer, fkGarbledAnswer, fkExtraBytes, fkExecutedNak};
+    run.CashKinds = {fkLostAnswer, fkGarbledAnswer, fkExtraBytes, fkExecutedNak, fkWriteFails};
+    run.ReturnKinds = {fkWriteFails};
     // The operator retries now and then, and gives up after a few tries.
     int retries = 0;
     bench.Dialog.Answer = [&](const TFPtrDialogView& v) {
