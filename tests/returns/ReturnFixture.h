@@ -232,34 +232,6 @@ inline TPaymentLine Pay(TPaymentMeans means, TMoney amount, const std::string& t
     return p;
 }
 
-// A refund of an archived payment, as the command processor builds it.
-inline TRefundPayment RefundOf(TPaymentLine& archived, TMoney amount) {
-    TRefundPayment r;
-    r.Payment = archived;
-    r.Payment.Used = 0;
-    r.Payment.Amount = amount;
-    r.Source = &archived;
-    return r;
-}
-
-inline TRefundPayment CashRefund(TMoney amount) {
-    TRefundPayment r;
-    r.Payment.Means = pmCash;
-    r.Payment.Amount = amount;
-    return r;
-}
-
-// A line taken back from an archived line, prorated to `quantity`.
-inline TReturnLine ReturnOf(TSaleLine& archived, TMoney quantity) {
-    TReturnLine r;
-    r.Line = archived;
-    r.Line.ReturnedQty = 0;
-    r.Line.Quantity = quantity;
-    r.SourceLine = &archived;
-    ProrateReturnLine(archived, r.Line);
-    return r;
-}
-
 inline TUserRecord Senior() {
     TUserRecord u{};
     u.Tag = 0x02000080;

@@ -206,24 +206,4 @@ inline TPaymentLine Payment(TPaymentMeans means, TMoney amount, const std::strin
 }
 
 
-// A return line taken back from an archived line, prorated to `quantity`.
-inline TReturnLine ReturnOf(TSaleLine& archived, TMoney quantity) {
-    TReturnLine r;
-    r.Line = archived;
-    r.Line.ReturnedQty = 0;
-    r.Line.Quantity = quantity;
-    r.SourceLine = &archived;
-    ProrateReturnLine(archived, r.Line);
-    return r;
-}
-
-inline TRefundPayment RefundOf(TPaymentLine& archived, TMoney amount) {
-    TRefundPayment r;
-    r.Payment = archived;
-    r.Payment.Used = 0;
-    r.Payment.Amount = amount;
-    r.Source = &archived;
-    return r;
-}
-
 }  // namespace soak

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RetCheck.h"
 #include "SalesDoc.h"
 #include "SessnMng.h"
 
@@ -68,3 +69,31 @@ private:
     std::vector<std::size_t> LineOffsets;
     std::vector<std::size_t> PaymentOffsets;
 };
+
+// A line taken back from an archived line, prorated to `quantity`.
+inline TReturnLine ReturnOf(TSaleLine& archived, TMoney quantity) {
+    TReturnLine r;
+    r.Line = archived;
+    r.Line.ReturnedQty = 0;
+    r.Line.Quantity = quantity;
+    r.SourceLine = &archived;
+    ProrateReturnLine(archived, r.Line);
+    return r;
+}
+
+// A refund of `amount` by the means of an archived payment.
+inline TRefundPayment RefundOf(TPaymentLine& archived, TMoney amount) {
+    TRefundPayment r;
+    r.Payment = archived;
+    r.Payment.Used = 0;
+    r.Payment.Amount = amount;
+    r.Source = &archived;
+    return r;
+}
+
+inline TRefundPayment CashRefund(TMoney amount) {
+    TRefundPayment r;
+    r.Payment.Means = pmCash;
+    r.Payment.Amount = amount;
+    return r;
+}
