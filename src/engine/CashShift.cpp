@@ -404,6 +404,25 @@ bool ContinueShift() {
                 PosShift.LastFiscalNumber = static_cast<std::int32_t>(s.LastFiscalNumber);
                 return resume();
             }
+            // The shift file numbers documents the registrar never counted (a
+            // return or annulment stored cancelled after the devices refused
+            // it, a refused cash document stored unconfirmed): the registrar's
+            // counter is then below the file's although nothing fiscal differs.
+            // The file keeps its counter, for its numbers only rise; the
+            // registration that follows takes the registrar's counter for the
+            // next reconciliation.
+            if (PosShift.DocCounter >= 0 && s.DocCounter < doc) {
+                if (s.LastFiscalNumber == fiscal) return resume();
+                // The registrar printed one fiscal document the file lacks, as
+                // above, on top of that offset: its fiscal number is taken and
+                // the file's counter goes one up, past the missing document.
+                if (s.LastFiscalNumber == fiscal + 1 &&
+                    PosShift.DocCounter < std::numeric_limits<std::int32_t>::max()) {
+                    PosShift.DocCounter = static_cast<std::int32_t>(doc + 1);
+                    PosShift.LastFiscalNumber = static_cast<std::int32_t>(s.LastFiscalNumber);
+                    return resume();
+                }
+            }
             return unexplained();
         }
         if (RegistrarCompletedPart(s)) {

@@ -408,6 +408,12 @@ INSTANTIATE_TEST_SUITE_P(
         TContinueCase{"TwoDocumentsMore", 0, 0, 2, 2, false, ssEmergencyCurrent, kUnknownDoc, true},
         TContinueCase{"OneFiscalMoreOnly", 0, 0, 0, 1, true, ssOpen, nullptr, true},
         TContinueCase{"SalesTotalDiffers", 0, Rub(10), 1, 1, false, ssEmergencyCurrent, kUnknownDoc, true},
+        TContinueCase{"OneDocumentLess", 0, 0, -1, 0, true, ssOpen, nullptr, true},
+        TContinueCase{"OneDocumentLessAndOneFiscalMore", 0, 0, -1, 1, true, ssOpen, nullptr, true},
+        TContinueCase{"OneDocumentLessAndOneFiscalLess", 0, 0, -1, -1, false, ssEmergencyCurrent, kUnknownDoc, true},
+        TContinueCase{"OneDocumentLessAndTwoFiscalMore", 0, 0, -1, 2, false, ssEmergencyCurrent, kUnknownDoc, true},
+        TContinueCase{"OneDocumentLessWithADifferentTotal", 0, Rub(10), -1, 0, false, ssEmergencyCurrent, kUnknownDoc,
+                      true},
         TContinueCase{"ZReportTaken", 1, 0, 1, 0, false, ssEmergencyArchived, kForcedZ, false},
         TContinueCase{"ZCounterLower", -1, 0, 0, 0, false, ssEmergencyArchived, kForcedZ, false}),
     [](const ::testing::TestParamInfo<TContinueCase>& i) { return std::string(i.param.Name); });
@@ -442,6 +448,71 @@ TEST_F(ShiftProcs, ContinueOnAnotherRegistrarIsRefusedAndKeepsTheStoredShift) {
     Reg.ZCounter -= 5;
     EXPECT_TRUE(ContinueShift());
     EXPECT_EQ(PosShift.Status, ssOpen);
+}
+
+// A cash document the registrar refused is stored unconfirmed: the shift file
+// numbers a document the registrar never counted. Nothing fiscal differs, so
+// the shift goes on, and the file's numbers keep rising.
+TEST_F(ShiftProcs, ContinueAfterADocumentTheRegistrarDidNotCountResumes) {
+    OpenTheShift(Senior());
+    Reg.Refuse[dcCashIn] = -1;
+    ASSERT_TRUE(CashIn("40", 2));
+    Reg.Refuse.erase(dcCashIn);
+    const TShiftRecord stored = History->Header;
+    ASSERT_LT(Reg.DocCounter, static_cast<std::uint32_t>(stored.DocCounter));
+    PosShift.Status = ssBlocked;
+    View.Notes.clear();
+
+    EXPECT_TRUE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_EQ(History->Header.Status, ssOpen);
+    EXPECT_TRUE(View.Notes.empty()) << View.Notes.front().Text;
+    EXPECT_EQ(History->Header.DocCounter, stored.DocCounter);
+    EXPECT_EQ(Reg.Count(dcCashierLogin), 1);
+
+    ASSERT_TRUE(CashIn("5", 1));
+    const auto docs = StoredIn(History->FileName());
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_GT(docs[1].Header.DocNumber, docs[0].Header.DocNumber);
+    EXPECT_EQ(docs[1].Header.NotConfirmed, 0);
+}
+
+// The same offset, and the registrar printed one fiscal document more that the
+// file lacks: recognised as before, the file's counter going one past it.
+TEST_F(ShiftProcs, ContinueAfterAnUncountedDocumentTakesTheRegistrarsNextFiscalDocument) {
+    OpenTheShift(Senior());
+    Reg.Refuse[dcCashIn] = -1;
+    ASSERT_TRUE(CashIn("40", 2));
+    Reg.Refuse.erase(dcCashIn);
+    const TShiftRecord stored = History->Header;
+    PosShift.Status = ssBlocked;
+    Reg.LastFiscal += 1;
+    View.Notes.clear();
+
+    EXPECT_TRUE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssOpen);
+    EXPECT_TRUE(View.Notes.empty()) << View.Notes.front().Text;
+    EXPECT_EQ(History->Header.DocCounter, stored.DocCounter + 1);
+    EXPECT_EQ(History->Header.LastFiscalNumber, static_cast<std::int32_t>(Reg.LastFiscal));
+}
+
+// The file numbered a document the registrar did not count, and the registrar
+// has a document of its own the file cannot explain: still the emergency.
+TEST_F(ShiftProcs, ContinueAfterAnUncountedDocumentWithAnUnexplainedOneTakesTheEmergency) {
+    OpenTheShift(Senior());
+    Reg.Refuse[dcCashIn] = -1;
+    ASSERT_TRUE(CashIn("40", 2));
+    Reg.Refuse.erase(dcCashIn);
+    const TShiftRecord stored = History->Header;
+    PosShift.Status = ssBlocked;
+    Reg.LastFiscal += 2;
+    View.Notes.clear();
+
+    EXPECT_FALSE(ContinueShift());
+    EXPECT_EQ(PosShift.Status, ssEmergencyCurrent);
+    EXPECT_EQ(History->Header.Status, ssEmergencyCurrent);
+    EXPECT_EQ(Infos(), (std::vector<std::string>{kUnknownDoc}));
+    EXPECT_EQ(History->Header.DocCounter, stored.DocCounter);
 }
 
 TEST_F(ShiftProcs, ContinuedShiftIsStoredWithTheNextDocument) {

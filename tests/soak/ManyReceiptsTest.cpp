@@ -417,18 +417,22 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     TSoakRun run(bench, seed);
     // Every fault kind hits the sales and the X1 reports.
     for (int k = 0; k < fkKinds; ++k) run.Kinds.push_back(k);
-    // Left out of the mix until the engine recovers from them: faults that
-    // make a return, an annulment or a cash document fail on the line. The
-    // shift file then numbers a document the registrar does not count (a
-    // return stored cancelled after the failure, a cash document the
-    // registrar refused, stored unconfirmed), and the next continuation,
-    // comparing document counters, takes the emergency state ("Был проведен
-    // неизвестный документ !"). These get the failed shift-file write, and a
-    // cash document also the faults after which the registrar carried its
-    // command out (an answer lost, garbled, behind noise or NAK'd).
+    // Every fault kind hits the cash documents. A return or an annulment gets
+    // the faults after which the registrar did not carry its command out (a
+    // reply cut or with a wrong check byte, NAK, silence, busy) and the failed
+    // shift-file write. Such a failure leaves the shift file numbering a
+    // document the registrar does not count (a return stored cancelled after
+    // the failure, a cash document the registrar refused, stored
+    // unconfirmed); the next continuation resumes the shift all the same, as
+    // nothing fiscal differs.
+    // Left out of the mix until the engine recovers from them: the faults
+    // after which the registrar carried a return's or an annulment's command
+    // out (an answer lost, garbled, behind noise or NAK'd). The registrar then
+    // completes the return while the shift file stores it cancelled, and the
+    // cash in the drawer parts from the registrar's.
     run.FaultsInEveryOperation = false;
-    run.CashKinds = {fkLostAnswer, fkGarbledAnswer, fkExtraBytes, fkExecutedNak, fkWriteFails};
-    run.ReturnKinds = {fkWriteFails};
+    run.CashKinds = run.Kinds;
+    run.ReturnKinds = {fkCutReply, fkBadChecksum, fkNak, fkSilence, fkBusy, fkWriteFails};
     // The operator retries now and then, and gives up after a few tries.
     int retries = 0;
     bench.Dialog.Answer = [&](const TFPtrDialogView& v) {
