@@ -16,6 +16,19 @@ const char* const kOpenFailed = "Не удалось открыть смену !
 
 using ShiftProcs = TProcsTest;
 
+// A cash document the registrar refused, stored unconfirmed: the shift file
+// numbers a document the registrar never counted; `stored` is the header then.
+class UncountedDocument : public TProcsTest {
+protected:
+    void StoreADocumentTheRegistrarDidNotCount(TShiftRecord& stored) {
+        OpenTheShift(Senior());
+        Reg.Refuse[dcCashIn] = -1;
+        ASSERT_TRUE(CashIn("40", 2));
+        Reg.Refuse.erase(dcCashIn);
+        stored = History->Header;
+    }
+};
+
 // ---- RegisterCashier -------------------------------------------------------------------
 
 class RegisterOnQuietShift : public TProcsTest, public ::testing::WithParamInterface<TShiftStatus> {};
@@ -453,12 +466,9 @@ TEST_F(ShiftProcs, ContinueOnAnotherRegistrarIsRefusedAndKeepsTheStoredShift) {
 // A cash document the registrar refused is stored unconfirmed: the shift file
 // numbers a document the registrar never counted. Nothing fiscal differs, so
 // the shift goes on, and the file's numbers keep rising.
-TEST_F(ShiftProcs, ContinueAfterADocumentTheRegistrarDidNotCountResumes) {
-    OpenTheShift(Senior());
-    Reg.Refuse[dcCashIn] = -1;
-    ASSERT_TRUE(CashIn("40", 2));
-    Reg.Refuse.erase(dcCashIn);
-    const TShiftRecord stored = History->Header;
+TEST_F(UncountedDocument, ContinueAfterADocumentTheRegistrarDidNotCountResumes) {
+    TShiftRecord stored;
+    ASSERT_NO_FATAL_FAILURE(StoreADocumentTheRegistrarDidNotCount(stored));
     ASSERT_LT(Reg.DocCounter, static_cast<std::uint32_t>(stored.DocCounter));
     PosShift.Status = ssBlocked;
     View.Notes.clear();
@@ -479,12 +489,9 @@ TEST_F(ShiftProcs, ContinueAfterADocumentTheRegistrarDidNotCountResumes) {
 
 // The same offset, and the registrar printed one fiscal document more that the
 // file lacks: recognised as before, the file's counter going one past it.
-TEST_F(ShiftProcs, ContinueAfterAnUncountedDocumentTakesTheRegistrarsNextFiscalDocument) {
-    OpenTheShift(Senior());
-    Reg.Refuse[dcCashIn] = -1;
-    ASSERT_TRUE(CashIn("40", 2));
-    Reg.Refuse.erase(dcCashIn);
-    const TShiftRecord stored = History->Header;
+TEST_F(UncountedDocument, ContinueAfterAnUncountedDocumentTakesTheRegistrarsNextFiscalDocument) {
+    TShiftRecord stored;
+    ASSERT_NO_FATAL_FAILURE(StoreADocumentTheRegistrarDidNotCount(stored));
     PosShift.Status = ssBlocked;
     Reg.LastFiscal += 1;
     View.Notes.clear();
@@ -498,12 +505,9 @@ TEST_F(ShiftProcs, ContinueAfterAnUncountedDocumentTakesTheRegistrarsNextFiscalD
 
 // The file numbered a document the registrar did not count, and the registrar
 // has a document of its own the file cannot explain: still the emergency.
-TEST_F(ShiftProcs, ContinueAfterAnUncountedDocumentWithAnUnexplainedOneTakesTheEmergency) {
-    OpenTheShift(Senior());
-    Reg.Refuse[dcCashIn] = -1;
-    ASSERT_TRUE(CashIn("40", 2));
-    Reg.Refuse.erase(dcCashIn);
-    const TShiftRecord stored = History->Header;
+TEST_F(UncountedDocument, ContinueAfterAnUncountedDocumentWithAnUnexplainedOneTakesTheEmergency) {
+    TShiftRecord stored;
+    ASSERT_NO_FATAL_FAILURE(StoreADocumentTheRegistrarDidNotCount(stored));
     PosShift.Status = ssBlocked;
     Reg.LastFiscal += 2;
     View.Notes.clear();
