@@ -25,6 +25,7 @@
 #include "POSSet.h"
 #include "POSStat.h"
 #include "RecordingView.h"
+#include "SaleRecords.h"
 #include "SalesDoc.h"
 #include "ScriptedDriver.h"
 #include "SessnMng.h"
@@ -243,20 +244,7 @@ public:
 
 inline std::uint8_t HostCallback(std::uint32_t, const char*, std::int32_t) { return 1; }
 
-inline TSaleLine Goods(const std::string& name, TMoney quantity, TMoney price, std::int64_t key = 1001) {
-    TSaleLine l{};
-    l.Tag = kTagSaleLine;
-    l.ItemKey = key;
-    std::memset(l.Name, ' ', sizeof l.Name);
-    std::memcpy(l.Name, name.data(), std::min(name.size(), sizeof l.Name));
-    l.Quantity = quantity;
-    l.Price = price;
-    l.MaxDiscount = kHundredPercent;
-    l.Sum = LineSum(quantity, price);
-    l.NetSum = l.Sum;
-    l.LineGroup = 1;
-    return l;
-}
+using ::Goods;
 
 inline TPaymentLine Pay(TPaymentMeans means, TMoney amount, const std::string& text = "",
                         const std::string& docNumber = "") {

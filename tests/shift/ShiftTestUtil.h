@@ -17,6 +17,7 @@
 #include "HistrMng.h"
 #include "POSSet.h"
 #include "RecordingView.h"
+#include "SaleRecords.h"
 #include "SessnMng.h"
 
 namespace shifttest {
@@ -98,12 +99,7 @@ inline TSaleLine MakeLine(std::int64_t key, const std::string& name, TMoney qty,
 }
 
 inline TPaymentLine MakePayment(TPaymentMeans means, TMoney amount, const std::string& text = "") {
-    TPaymentLine p{};
-    p.Tag = kTagPaymentLine;
-    p.Means = means;
-    p.Amount = amount;
-    std::memcpy(p.Text, text.data(), std::min<std::size_t>(text.size(), 43));
-    return p;
+    return Payment(means, amount, text);
 }
 
 inline TClientBlock MakeClient(const std::string& card, const std::string& name, TMoney percent) {

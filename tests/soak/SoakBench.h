@@ -32,6 +32,7 @@
 #include "RecordingView.h"
 #include "RegSim.h"
 #include "RetCheck.h"
+#include "SaleRecords.h"
 #include "SessnMng.h"
 
 namespace soak {
@@ -179,31 +180,6 @@ private:
     static TZeltaDriver& Drv(void* c) { return *static_cast<TZeltaDriver*>(c); }
     TInProcessDriverControl* Control = nullptr;
 };
-
-// A registered goods line (ASCII or Windows-1251 name).
-inline TSaleLine Goods(const std::string& name, TMoney quantity, TMoney price, std::int64_t key) {
-    TSaleLine l{};
-    l.Tag = kTagSaleLine;
-    l.ItemKey = key;
-    std::memset(l.Name, ' ', sizeof l.Name);
-    std::memcpy(l.Name, name.data(), std::min(name.size(), sizeof l.Name));
-    l.Quantity = quantity;
-    l.Price = price;
-    l.MaxDiscount = kHundredPercent;
-    l.Sum = LineSum(quantity, price);
-    l.NetSum = l.Sum;
-    l.LineGroup = 1;
-    return l;
-}
-
-inline TPaymentLine Payment(TPaymentMeans means, TMoney amount, const std::string& text = "") {
-    TPaymentLine p{};
-    p.Tag = kTagPaymentLine;
-    p.Means = means;
-    p.Amount = amount;
-    std::memcpy(p.Text, text.data(), std::min<std::size_t>(text.size(), 43));
-    return p;
-}
 
 
 }  // namespace soak
