@@ -25,7 +25,7 @@
 #include "POSStat.h"
 #include "RecordingView.h"
 #include "SysAdmin6.h"
-#include "../platform/TempDir.h"
+#include "TempDir.h"
 
 // The control block of a scripted test driver (its layout in the driver).
 struct TTestDriverControl {

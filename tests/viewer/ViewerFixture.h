@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../shift/ShiftTestUtil.h"
+#include "ShiftTestUtil.h"
 #include "Cp1251.h"
 #include "HistrMng.h"
 #include "MCashier8.h"
