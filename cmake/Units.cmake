@@ -111,3 +111,33 @@ function(torvane_check_acyclic)
     list(REMOVE_ITEM left ${peeled})
   endwhile()
 endfunction()
+
+# torvane_scripted_test(<name> SOURCES <file>... [LIBS <target>...])
+# An engine test over the scripted registrar: the engine and the test support
+# linked, the one scripted driver library (tests/support) built first and named
+# to the program as SCRIPTED_DRIVER. The library keeps its state per process, so
+# every program can load the same file.
+function(torvane_scripted_test name)
+  cmake_parse_arguments(TS "" "" "SOURCES;LIBS" ${ARGN})
+  torvane_test(${name} SOURCES ${TS_SOURCES} LIBS torvane_engine torvane_testsupport ${TS_LIBS} ${CMAKE_DL_LIBS})
+  if(TARGET ${name})
+    add_dependencies(${name} torvane_scripted_driver)
+    target_compile_definitions(${name} PRIVATE SCRIPTED_DRIVER="$<TARGET_FILE:torvane_scripted_driver>")
+  endif()
+endfunction()
+
+# torvane_simulator_test(<name> SOURCES <file>... [LIBS <target>...])
+# An engine test with the real fiscal printer driver against the registrar
+# simulator on a pseudo-terminal, named to the program as ZELTA_LIBRARY; left
+# out when the driver or the simulator is not built.
+function(torvane_simulator_test name)
+  cmake_parse_arguments(TS "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT (TARGET Zelta240MK AND TARGET registrar_sim_lib))
+    return()
+  endif()
+  torvane_test(${name} SOURCES ${TS_SOURCES} LIBS torvane_engine registrar_sim_lib torvane_testsupport ${TS_LIBS})
+  if(TARGET ${name})
+    add_dependencies(${name} Zelta240MK)
+    target_compile_definitions(${name} PRIVATE ZELTA_LIBRARY="$<TARGET_FILE:Zelta240MK>")
+  endif()
+endfunction()

@@ -25,11 +25,13 @@ inline TSaleLine Goods(const std::string& name, TMoney quantity, TMoney price, s
     return l;
 }
 
-inline TPaymentLine Payment(TPaymentMeans means, TMoney amount, const std::string& text = "") {
+inline TPaymentLine Payment(TPaymentMeans means, TMoney amount, const std::string& text = "",
+                            const std::string& docNumber = "") {
     TPaymentLine p{};
     p.Tag = kTagPaymentLine;
     p.Means = means;
     p.Amount = amount;
     std::memcpy(p.Text, text.data(), std::min<std::size_t>(text.size(), 43));
+    std::memcpy(p.DocNumber, docNumber.data(), std::min<std::size_t>(docNumber.size(), 12));
     return p;
 }

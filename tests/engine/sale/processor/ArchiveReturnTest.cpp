@@ -6,8 +6,8 @@
 namespace proctest {
 namespace {
 
-using saletest::Goods;
-using saletest::Pay;
+using ::Goods;
+using scripted::Pay;
 
 constexpr std::int32_t kReceipt = 42;
 constexpr const char* kPayingCard = "4111222233334444=2612";
@@ -35,7 +35,7 @@ protected:
         ASSERT_EQ(PosState, psSeniorMenu);
         // 500.00 in the drawer, for the refunds.
         if (PosShift.Totals[pmCash] == 0) {
-            TCashRecord cash{kTagCashRecord, pmCash, Rub(500), saletest::kNow, 1, {}};
+            TCashRecord cash{kTagCashRecord, pmCash, Rub(500), kNow, 1, {}};
             ASSERT_TRUE(History->WriteCashIn(PosShift, cash));
         }
         Reg.ClearCalls();

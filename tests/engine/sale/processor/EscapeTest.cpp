@@ -44,8 +44,8 @@ protected:
     }
     void ArchiveLines() {
         TReceiptPart& part = View.AddReceipt(42);
-        part.Lines.push_back(std::make_unique<TSaleLine>(saletest::Goods("Bread", Rub(2), Rub(12.50))));
-        part.Payments.push_back(std::make_unique<TPaymentLine>(saletest::Pay(pmCash, Rub(25))));
+        part.Lines.push_back(std::make_unique<TSaleLine>(Goods("Bread", Rub(2), Rub(12.50))));
+        part.Payments.push_back(std::make_unique<TPaymentLine>(Pay(pmCash, Rub(25))));
         View.Shift = PosShift.ShiftNumber;
         ASSERT_TRUE(Send(pcReturnByReceipt));
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(Send(pcEnter));

@@ -1,7 +1,8 @@
 // The cashier played through SendPosCommand: the command window with the
-// processor installed, users, a goods catalogue, employees, an open shift in
-// a temporary archive, a scripted registrar on the bus and one scripted
-// screen that answers notes, keypads, the archive grid and the return form.
+// processor installed, users, a goods catalogue, employees, the archive in a
+// temporary folder (the shift opened by the tests that want one), the scripted
+// registrar on the bus and one scripted screen that answers notes, keypads,
+// the archive grid and the return form.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,24 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "Autorize.h"
-#include "CashPrcs.h"
-#include "CashProc.h"
-#include "CashSale.h"
-#include "CashShift.h"
 #include "ItemsMng.h"
-#include "RetCheck.h"
-#include "SaleFixture.h"
-#include "ShowNote.h"
+#include "ScriptedSale.h"
 #include "unEmplMgr.h"
 
 namespace proctest {
 
-using saletest::Rub;
-using saletest::TFakeRegistrar;
-using saletest::TRecordingSaleView;
-using saletest::TTempFolder;
-using saletest::TTestHistory;
+using namespace scripted;
+using TFakeRegistrar = TScriptedRegistrar;
 
 // Login codes of the users the tests play.
 constexpr const char* kCashierCode = "1111";   // Ivanova, cashier
@@ -44,15 +35,6 @@ constexpr const char* kBread = "4600000000017";  // "Bread", 12.50
 constexpr const char* kMilk = "4600000000024";   // "Milk", 58.90
 constexpr const char* kUnknown = "4600000000999";
 constexpr const char* kEmployeeCard = "EMP0042";  // "Kitchen staff"
-
-// One line of the goods catalogue in its fixed columns.
-inline std::string CatalogLine(const std::string& code, const std::string& name, const std::string& price) {
-    std::string line = "000001";
-    line += (code + std::string(13, ' ')).substr(0, 13);
-    line += (name + std::string(50, ' ')).substr(0, 50);
-    std::string p = std::string(15, ' ') + price;
-    return line + p.substr(p.size() - 15) + "\r\n";
-}
 
 // The screens: notes (TRecordingView), the view layer's closing question,
 // the keypad, the sale screen's selection, the senior-cashier form, the
@@ -298,49 +280,30 @@ public:
 
 inline TUserRecord User(const char* name, const char* code, TUserLevel level, std::uint32_t rights,
                         std::int32_t number) {
-    TUserRecord u{};
-    u.Tag = kTagUserRecord;
-    u.Rights = rights;
-    u.Level = level;
-    SetUserName(u, name);
-    SetUserLoginCode(u, code);
-    u.UserNumber = number;
-    return u;
+    return MakeUser(level, name, code, number, rights);
 }
 
-class ProcessorTest : public ::testing::Test {
+class ProcessorTest : public TScriptedSaleTest<TPlayView> {
 protected:
-    void SetUp() override {
-        ResetPosStat();
-        ResetCashSaleState();
-        ResetCashProcState();
-        PosSettings = DefaultPosSettings();
-        PosShift = TShiftRecord{};
-        PosCashier = TUserRecord{};
-        CommandDone = true;
-        CommandsEnabled = true;
-        plat::SetClockForTests(&saletest::FixedNow);
-        SetShiftWait([this](int ms) { Waits.push_back(ms); });
-
-        Control = saletest::SaleDriver();
-        ASSERT_NE(Control, nullptr);
-        Control->Handler = &TFakeRegistrar::Handler;
-        Control->Context = &Reg;
-        Bus = std::make_unique<TDeviceManager>(&SendPosCommand);
-        ASSERT_NE(Bus->AddDevice(SALE_DRIVER), nullptr);
-        Bus->OpenAll();
-        PosDevices = Bus.get();
-
+    ProcessorTest() : TScriptedSaleTest(Options()) {}
+    static TScriptedSaleOptions Options() {
+        TScriptedSaleOptions o;
+        o.Host = &SendPosCommand;
         TBuiltInCodes codes;
         codes.Administrator = kAdminCode;
         codes.SeniorCashier = "9002";
         codes.Cashier = "9003";
-        Users = std::make_unique<TUserManager>(codes);
+        o.Users = codes;
+        o.ShowSale = true;
+        return o;
+    }
+
+    void SetUp() override {
+        TScriptedSaleTest::SetUp();
         Users->AddUser(User("Ivanova", kCashierCode, ulCashier, urKeyboard | urCard | urScanner, 12));
         Users->AddUser(User("Petrov", kSeniorCode, ulSeniorCashier,
                             urKeyboard | urCard | urScanner | urManualDiscount, 21));
         Users->AddUser(User("Sidorov", kPlainSeniorCode, ulSeniorCashier, urKeyboard, 22));
-        PosUsers = Users.get();
 
         std::ofstream(Dir.Path + "/X20240101_120000.dat")
             << CatalogLine(kBread, "Bread", "12.50") << CatalogLine(kMilk, "Milk", "58.90");
@@ -353,39 +316,10 @@ protected:
         Employees = std::make_unique<TEmployeesManager>(Dir.Path);
         PosEmployees = Employees.get();
 
-        History = std::make_unique<TTestHistory>(Dir.Path);
-        PosHistory = History.get();
         LastBrowseArguments = [this] { return View.LastArgs; };
-
-        SetSaleView(&Sale);
         ASSERT_TRUE(CreatePosWindow());
         SetPosCommandProcessor(&ProcessPosCommand);
         SetPosState(psStart);
-    }
-
-    void TearDown() override {
-        DestroyPosWindow();
-        SetPosCommandProcessor({});
-        FreeReturnDocument(PosReturnDocument);
-        FreeCurrentSaleDocument();
-        SetSaleView(nullptr);
-        LastBrowseArguments = nullptr;
-        if (Control) Control->Handler = nullptr;
-        PosDevices = nullptr;
-        PosUsers = nullptr;
-        PosItems = nullptr;
-        PosEmployees = nullptr;
-        PosHistory = nullptr;
-        Bus.reset();
-        History.reset();
-        SetShiftWait({});
-        plat::SetClockForTests(nullptr);
-        ResetCashSaleState();
-        ResetCashProcState();
-        ResetPosStat();
-        PosSettings = DefaultPosSettings();
-        PosShift = TShiftRecord{};
-        PosCashier = TUserRecord{};
     }
 
     // An open shift of this desk in the archive, as the registrar knows it.
@@ -413,7 +347,6 @@ protected:
     }
     TSaleDocument& Doc() { return *PosDocument; }
 
-    std::vector<std::string> Infos() const { return View.NoteTexts(nkInformation); }
     std::vector<std::string> Questions() const { return View.NoteTexts(nkQuestion); }
     bool Noted(const std::string& text) const {
         for (const auto& n : View.Notes)
@@ -427,19 +360,8 @@ protected:
         return r;
     }
 
-    std::vector<TStoredDocument> Stored() const { return StoredDocuments(History->FileName()); }
-
-    TTempFolder Dir;
-    TPlayView View;
-    TRecordingSaleView Sale;
-    TFakeRegistrar Reg;
-    saletest::TSaleDriverControl* Control = nullptr;
-    std::unique_ptr<TDeviceManager> Bus;
-    std::unique_ptr<TUserManager> Users;
     std::unique_ptr<TItemsManager> Items;
     std::unique_ptr<TEmployeesManager> Employees;
-    std::unique_ptr<TTestHistory> History;
-    std::vector<int> Waits;
 };
 
 }  // namespace proctest

@@ -33,7 +33,7 @@ TEST_P(CashOperation, AmountIsTakenInThePushedStateAndTheMenuComesBack) {
     const TCashCase& c = GetParam();
     LoginSenior();
     // 500.00 in the drawer, as the archive knows it.
-    TCashRecord cash{kTagCashRecord, pmCash, Rub(500), saletest::kNow, 1, {}};
+    TCashRecord cash{kTagCashRecord, pmCash, Rub(500), kNow, 1, {}};
     ASSERT_TRUE(History->WriteCashIn(PosShift, cash));
     ASSERT_EQ(PosShift.Totals[pmCash], Rub(500));
     EXPECT_TRUE(Send(c.Command));
@@ -95,7 +95,7 @@ TEST_F(SeniorMenu, ClosingTheShiftTakesTheZReportAndLeavesItClosed) {
     EXPECT_TRUE(Send(pcOpenShift));
     EXPECT_EQ(PosShift.Status, ssOpen);
     EXPECT_EQ(Reg.Count(dcOpenShift), 1);
-    EXPECT_EQ(Waits, std::vector<int>{kShiftStartPauseMs});
+    EXPECT_EQ(Pauses, std::vector<int>{kShiftStartPauseMs});
 }
 
 TEST_F(SeniorMenu, NewShiftAfterAStartWithoutOne) {
