@@ -8,67 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "Cash.h"
 #include "Cp1251.h"
-#include "DevMng.h"
-#include "HistrMng.h"
-#include "LongCheck.h"
-#include "POSSet.h"
-#include "POSStat.h"
-#include "RealDriverEnv.h"
 #include "RecordingView.h"
-#include "SessnMng.h"
+#include "SimulatedSale.h"
 #include "StoredDocuments.h"
 
 namespace {
 
-constexpr TMoney Rub(double r) { return static_cast<TMoney>(r * 10000.0 + (r >= 0 ? 0.5 : -0.5)); }
+using saleutil::Pay;
+using saleutil::Rub;
 
-std::uint8_t HostCallback(std::uint32_t, const char*, std::int32_t) { return 1; }
-
+// A goods line with its name given in UTF-8.
 TSaleLine Goods(const std::string& utf8Name, TMoney quantity, TMoney price, std::int64_t key) {
-    TSaleLine l{};
-    l.Tag = kTagSaleLine;
-    l.ItemKey = key;
-    const std::string name = plat::Utf8ToCp1251(utf8Name);
-    std::memset(l.Name, ' ', sizeof l.Name);
-    std::memcpy(l.Name, name.data(), std::min(name.size(), sizeof l.Name));
-    l.Quantity = quantity;
-    l.Price = price;
-    l.MaxDiscount = kHundredPercent;
-    l.Sum = LineSum(quantity, price);
-    l.NetSum = l.Sum;
-    l.LineGroup = 1;
-    return l;
-}
-
-TPaymentLine Pay(TPaymentMeans means, TMoney amount, const char* text = "", const char* doc = "") {
-    TPaymentLine p{};
-    p.Tag = kTagPaymentLine;
-    p.Means = means;
-    p.Amount = amount;
-    std::strncpy(p.Text, text, sizeof p.Text - 1);
-    std::strncpy(p.DocNumber, doc, sizeof p.DocNumber - 1);
-    return p;
+    return ::Goods(plat::Utf8ToCp1251(utf8Name), quantity, price, key);
 }
 
 TEST(SaleEndToEnd, CardAndCashSaleWithDiscountIsRegisteredStoredAndDuplicated) {
     // The registrar closes a sale as soon as the payments cover it.
-    TRegSimOptions options;
-    options.CloseOnFullPayment = true;
-    TRealDriverEnv sim(options, "sale-e2e");
-    std::string error;
-    ASSERT_TRUE(sim.Start(error)) << error;
-
-    ResetPosStat();
-    PosSettings = DefaultPosSettings();
-    PosShift = TShiftRecord{};
+    TSimulatedSale e2e("sale-e2e");
+    ASSERT_TRUE(e2e.Start());
+    TRealDriverEnv& sim = e2e.Sim;
+    TDeviceManager& devices = e2e.Devices;
+    THistoryManager& history = *e2e.History;
     TRecordingView view;
-    TDeviceManager devices(&HostCallback);
-    ASSERT_TRUE(sim.LoadInto(devices));
-    PosDevices = &devices;
-    THistoryManager history(sim.Folder());
-    PosHistory = &history;
 
     // The shift as the senior cashier's procedures would open it.
     ASSERT_TRUE(OpenRegistrarShift(devices, history));
@@ -156,13 +118,6 @@ TEST(SaleEndToEnd, CardAndCashSaleWithDiscountIsRegisteredStoredAndDuplicated) {
     EXPECT_TRUE(JournalHas(duplicate, "ВСЕГО к оплате = " + Kopecks(total)));
     EXPECT_TRUE(JournalHas(duplicate, "************9012"));
     EXPECT_FALSE(JournalHas(journal, "4276123456789012"));
-
-    FreeCurrentSaleDocument();
-    devices.CloseAll();
-    PosDevices = nullptr;
-    PosHistory = nullptr;
-    PosShift = TShiftRecord{};
-    sim.Stop();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace saletest {
 
-using namespace scripted;
+using namespace saleutil;
 using TFakeRegistrar = TScriptedRegistrar;
 using TTestHistory = TFailingHistory;
 using ::Goods;

@@ -7,7 +7,7 @@ namespace proctest {
 namespace {
 
 using ::Goods;
-using scripted::Pay;
+using saleutil::Pay;
 
 constexpr std::int32_t kReceipt = 42;
 constexpr const char* kPayingCard = "4111222233334444=2612";

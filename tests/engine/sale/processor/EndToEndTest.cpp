@@ -5,40 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "Autorize.h"
-#include "Cash.h"
-#include "CashPrcs.h"
-#include "CashProc.h"
-#include "CashSale.h"
-#include "DevMng.h"
-#include "HistrMng.h"
-#include "ItemsMng.h"
-#include "LongCheck.h"
-#include "POSSet.h"
-#include "POSStat.h"
-#include "RealDriverEnv.h"
 #include "RecordingView.h"
-#include "SalesDoc.h"
-#include "SessnMng.h"
-#include "ShowNote.h"
+#include "SimulatedSale.h"
 #include "StoredDocuments.h"
 
 namespace {
 
-constexpr TMoney Rub(double r) { return static_cast<TMoney>(r * 10000.0 + (r >= 0 ? 0.5 : -0.5)); }
-
-std::string CatalogLine(const std::string& code, const std::string& name, const std::string& price) {
-    std::string line = "000001";
-    line += (code + std::string(13, ' ')).substr(0, 13);
-    line += (name + std::string(50, ' ')).substr(0, 50);
-    std::string p = std::string(15, ' ') + price;
-    return line + p.substr(p.size() - 15) + "\r\n";
-}
+using saleutil::CatalogLine;
+using saleutil::Rub;
 
 // The view layer's part in a sale: the closing question on entering psConfirmClose.
 class TSaleScreen : public TRecordingView {
@@ -54,40 +31,19 @@ bool Send(std::uint32_t code, const std::string& text = {}) {
 }
 
 TEST(ProcessorEndToEnd, CashierSellsByCodesAndPaysCashWithChangeOnTheSimulator) {
-    TRegSimOptions options;
-    options.CloseOnFullPayment = true;
-    TRealDriverEnv sim(options, "proc-e2e");
-    std::string error;
-    ASSERT_TRUE(sim.Start(error)) << error;
-    std::ofstream(sim.Folder() + "/X20240101_120000.dat")
-        << CatalogLine("4600000000017", "Bread", "12.50") << CatalogLine("4600000000024", "Milk", "58.90");
-
-    ResetPosStat();
-    ResetCashSaleState();
-    ResetCashProcState();
-    PosSettings = DefaultPosSettings();
-    PosShift = TShiftRecord{};
-    PosCashier = TUserRecord{};
+    TSimulatedSaleOptions options;
+    options.Host = &SendPosCommand;
+    options.Catalogue = CatalogLine("4600000000017", "Bread", "12.50") + CatalogLine("4600000000024", "Milk", "58.90");
+    options.Users = true;
+    TSimulatedSale e2e("proc-e2e", options);
+    ASSERT_TRUE(e2e.Start());
+    TRealDriverEnv& sim = e2e.Sim;
+    TDeviceManager& devices = e2e.Devices;
+    THistoryManager& history = *e2e.History;
+    TItemsManager& items = *e2e.Items;
     TSaleScreen view;
-
-    TDeviceManager devices(&SendPosCommand);
-    ASSERT_TRUE(sim.LoadInto(devices));
-    PosDevices = &devices;
-    THistoryManager history(sim.Folder());
-    PosHistory = &history;
-    TUserManager users;
-    TUserRecord cashier{};
-    cashier.Tag = kTagUserRecord;
-    cashier.Rights = urKeyboard;
-    cashier.Level = ulCashier;
-    SetUserName(cashier, "Ivanova");
-    SetUserLoginCode(cashier, "1111");
-    cashier.UserNumber = 12;
-    users.AddUser(cashier);
-    PosUsers = &users;
-    TItemsManager items(sim.Folder());
+    e2e.Users->AddUser(saleutil::MakeUser(ulCashier, "Ivanova", "1111", 12));
     ASSERT_TRUE(items.Loaded());
-    PosItems = &items;
 
     // The shift as the senior cashier opened it.
     ASSERT_TRUE(OpenRegistrarShift(devices, history));
@@ -141,18 +97,6 @@ TEST(ProcessorEndToEnd, CashierSellsByCodesAndPaysCashWithChangeOnTheSimulator) 
     // The cashier leaves; the registrar logs the cashier out.
     EXPECT_TRUE(Send(pcEscape));
     EXPECT_EQ(PosState, psStart);
-
-    DestroyPosWindow();
-    SetPosCommandProcessor({});
-    FreeCurrentSaleDocument();
-    devices.CloseAll();
-    PosDevices = nullptr;
-    PosHistory = nullptr;
-    PosUsers = nullptr;
-    PosItems = nullptr;
-    PosShift = TShiftRecord{};
-    PosCashier = TUserRecord{};
-    sim.Stop();
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 
 namespace proctest {
 
-using namespace scripted;
+using namespace saleutil;
 using TFakeRegistrar = TScriptedRegistrar;
 
 // Login codes of the users the tests play.

@@ -15,7 +15,7 @@ namespace procstest {
 
 namespace fs = std::filesystem;
 
-using namespace scripted;
+using namespace saleutil;
 using TShiftRegistrar = TScriptedRegistrar;
 using TTestHistory = TFailingHistory;
 

@@ -5,36 +5,20 @@
 // must tell the same shift.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "Autorize.h"
-#include "Cash.h"
-#include "CashSale.h"
-#include "CashShift.h"
 #include "Cp1251.h"
-#include "DevMng.h"
-#include "HistrMng.h"
-#include "ItemsMng.h"
-#include "LongCheck.h"
-#include "POSSet.h"
-#include "POSStat.h"
-#include "RealDriverEnv.h"
 #include "RecordingView.h"
-#include "SessnMng.h"
+#include "SimulatedSale.h"
 #include "StoredDocuments.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr TMoney Rub(double r) { return static_cast<TMoney>(r * 10000.0 + (r >= 0 ? 0.5 : -0.5)); }
-
-std::uint8_t HostCallback(std::uint32_t, const char*, std::int32_t) { return 1; }
+using saleutil::Rub;
 
 std::string Notes(const TRecordingView& view) {
     std::string all;
@@ -43,39 +27,17 @@ std::string Notes(const TRecordingView& view) {
 }
 
 TEST(ShiftEndToEnd, OpenSellX1CashInOutAndCloseAgreeWithTheRegistrar) {
-    TRegSimOptions options;
-    options.CloseOnFullPayment = true;
-    TRealDriverEnv sim(options, "procs-e2e");
-    std::string error;
-    ASSERT_TRUE(sim.Start(error)) << error;
-    {
-        std::string line = "000001";
-        line += std::string("46000001") + std::string(5, ' ');
-        line += (plat::Utf8ToCp1251("Хлеб белый") + std::string(50, ' ')).substr(0, 50);
-        line += std::string(10, ' ') + "35.50";
-        std::ofstream(sim.Folder() + "/X20240101_120000.dat", std::ios::binary) << line << "\r\n";
-    }
-
-    ResetPosStat();
-    ResetCashSaleState();
-    PosSettings = DefaultPosSettings();
-    const std::string reports = sim.Folder() + "/reports";
-    fs::create_directories(reports);
-    std::memset(PosSettings.ReportsFolder, 0, sizeof PosSettings.ReportsFolder);
-    std::memcpy(PosSettings.ReportsFolder, reports.data(), reports.size());
-    PosShift = TShiftRecord{};
-    PosCashier = TUserRecord{};
-    SetShiftWait([](int) {});
+    TSimulatedSaleOptions options;
+    options.Catalogue = saleutil::CatalogLine("46000001", plat::Utf8ToCp1251("Хлеб белый"), "35.50");
+    options.Users = true;
+    options.ReportsInFolder = true;
+    TSimulatedSale e2e("procs-e2e", options);
+    ASSERT_TRUE(e2e.Start());
+    TRealDriverEnv& sim = e2e.Sim;
+    THistoryManager& history = *e2e.History;
+    TUserManager& users = *e2e.Users;
+    const std::string reports = e2e.Reports();
     TRecordingView view;
-    TDeviceManager devices(&HostCallback);
-    ASSERT_TRUE(sim.LoadInto(devices));
-    PosDevices = &devices;
-    THistoryManager history(sim.Folder());
-    PosHistory = &history;
-    TItemsManager items(sim.Folder());
-    PosItems = &items;
-    TUserManager users;
-    PosUsers = &users;
     ASSERT_TRUE(users.Login(pcEnter, TBuiltInCodes().SeniorCashier));
 
     // The senior cashier logs in with no shift anywhere, then opens one.
@@ -143,17 +105,6 @@ TEST(ShiftEndToEnd, OpenSellX1CashInOutAndCloseAgreeWithTheRegistrar) {
 
     const std::vector<std::string> journal = sim.Sim().Journal();
     EXPECT_TRUE(JournalHas(journal, "Хлеб белый"));
-
-    FreeCurrentSaleDocument();
-    devices.CloseAll();
-    PosDevices = nullptr;
-    PosHistory = nullptr;
-    PosItems = nullptr;
-    PosUsers = nullptr;
-    PosShift = TShiftRecord{};
-    PosCashier = TUserRecord{};
-    SetShiftWait(nullptr);
-    sim.Stop();
 }
 
 }  // namespace

@@ -2,30 +2,19 @@
 // real fiscal printer driver against the registrar simulator on a
 // pseudo-terminal: the simulator's journal and counters, the shift file and
 // the archived receipt written back must tell the same story.
-#include "LongCheck.h"
-#include "RealDriverEnv.h"
 #include "ReturnFixture.h"
-#include "StoredDocuments.h"
+#include "SimulatedSale.h"
 
 namespace rettest {
 namespace {
 
 TEST(ReturnEndToEnd, ReturnAndAnnulmentOfASaleAreRegisteredStoredAndRecorded) {
-    TRegSimOptions options;
-    options.CloseOnFullPayment = true;
-    TRealDriverEnv sim(options, "returns-e2e");
-    std::string error;
-    ASSERT_TRUE(sim.Start(error)) << error;
-
-    ResetPosStat();
-    PosSettings = DefaultPosSettings();
-    PosShift = TShiftRecord{};
+    TSimulatedSale e2e("returns-e2e");
+    ASSERT_TRUE(e2e.Start());
+    TRealDriverEnv& sim = e2e.Sim;
+    TDeviceManager& devices = e2e.Devices;
+    THistoryManager& history = *e2e.History;
     TListView view;
-    TDeviceManager devices(&HostCallback);
-    ASSERT_TRUE(sim.LoadInto(devices));
-    PosDevices = &devices;
-    THistoryManager history(sim.Folder());
-    PosHistory = &history;
 
     // The shift and the senior cashier, as the shift procedures would open them.
     ASSERT_TRUE(OpenRegistrarShift(devices, history));
@@ -122,14 +111,6 @@ TEST(ReturnEndToEnd, ReturnAndAnnulmentOfASaleAreRegisteredStoredAndRecorded) {
     EXPECT_EQ(PosShift.ReturnTotal, Rub(12.20));
     EXPECT_EQ(PosShift.AnnulTotal, Rub(12.20) + Rub(58.90));
     EXPECT_EQ(PosShift.Totals[pmCash], 0);
-
-    LastBrowseArguments = nullptr;
-    FreeCurrentSaleDocument();
-    devices.CloseAll();
-    PosDevices = nullptr;
-    PosHistory = nullptr;
-    PosShift = TShiftRecord{};
-    sim.Stop();
 }
 
 }  // namespace

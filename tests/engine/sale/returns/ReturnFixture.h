@@ -13,7 +13,7 @@
 
 namespace rettest {
 
-using namespace scripted;
+using namespace saleutil;
 using TFakeRegistrar = TScriptedRegistrar;
 using TTestHistory = TFailingHistory;
 
