@@ -85,6 +85,15 @@ public:
 
     std::string Reports() const { return Sim.Folder() + "/reports"; }
 
+    // The simulator, the bus and the archive, for a test to name at once:
+    // auto [sim, devices, history] = e2e.Parts();
+    struct TParts {
+        TRealDriverEnv& Sim;
+        TDeviceManager& Devices;
+        THistoryManager& History;
+    };
+    TParts Parts() { return {Sim, Devices, *History}; }
+
     TSimulatedSaleOptions Options;
     TRealDriverEnv Sim;
     TDeviceManager Devices;

@@ -27,9 +27,7 @@ TEST(SaleEndToEnd, CardAndCashSaleWithDiscountIsRegisteredStoredAndDuplicated) {
     // The registrar closes a sale as soon as the payments cover it.
     TSimulatedSale e2e("sale-e2e");
     ASSERT_TRUE(e2e.Start());
-    TRealDriverEnv& sim = e2e.Sim;
-    TDeviceManager& devices = e2e.Devices;
-    THistoryManager& history = *e2e.History;
+    auto [sim, devices, history] = e2e.Parts();
     TRecordingView view;
 
     // The shift as the senior cashier's procedures would open it.

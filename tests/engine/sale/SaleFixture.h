@@ -11,16 +11,7 @@ using TFakeRegistrar = TScriptedRegistrar;
 using TTestHistory = TFailingHistory;
 using ::Goods;
 
-inline TUserRecord Cashier() {
-    TUserRecord u{};
-    u.Tag = 0x02000080;
-    u.Rights = 1;
-    u.Level = 1;
-    std::memcpy(u.Name, "Ivanova", 7);
-    std::memcpy(u.LoginCode, "1111", 4);
-    u.UserNumber = 12;
-    return u;
-}
+inline TUserRecord Cashier() { return MakeUser(ulCashier, "Ivanova", "1111", 12); }
 
 class TSaleTest : public TScriptedSaleTest<> {
 protected:

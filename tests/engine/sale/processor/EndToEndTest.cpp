@@ -37,9 +37,7 @@ TEST(ProcessorEndToEnd, CashierSellsByCodesAndPaysCashWithChangeOnTheSimulator) 
     options.Users = true;
     TSimulatedSale e2e("proc-e2e", options);
     ASSERT_TRUE(e2e.Start());
-    TRealDriverEnv& sim = e2e.Sim;
-    TDeviceManager& devices = e2e.Devices;
-    THistoryManager& history = *e2e.History;
+    auto [sim, devices, history] = e2e.Parts();
     TItemsManager& items = *e2e.Items;
     TSaleScreen view;
     e2e.Users->AddUser(saleutil::MakeUser(ulCashier, "Ivanova", "1111", 12));

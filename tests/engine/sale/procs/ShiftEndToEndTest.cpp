@@ -33,8 +33,7 @@ TEST(ShiftEndToEnd, OpenSellX1CashInOutAndCloseAgreeWithTheRegistrar) {
     options.ReportsInFolder = true;
     TSimulatedSale e2e("procs-e2e", options);
     ASSERT_TRUE(e2e.Start());
-    TRealDriverEnv& sim = e2e.Sim;
-    THistoryManager& history = *e2e.History;
+    auto [sim, devices, history] = e2e.Parts();
     TUserManager& users = *e2e.Users;
     const std::string reports = e2e.Reports();
     TRecordingView view;

@@ -11,9 +11,7 @@ namespace {
 TEST(ReturnEndToEnd, ReturnAndAnnulmentOfASaleAreRegisteredStoredAndRecorded) {
     TSimulatedSale e2e("returns-e2e");
     ASSERT_TRUE(e2e.Start());
-    TRealDriverEnv& sim = e2e.Sim;
-    TDeviceManager& devices = e2e.Devices;
-    THistoryManager& history = *e2e.History;
+    auto [sim, devices, history] = e2e.Parts();
     TListView view;
 
     // The shift and the senior cashier, as the shift procedures would open them.

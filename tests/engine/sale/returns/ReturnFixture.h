@@ -46,15 +46,7 @@ inline TSaleLine Goods(const std::string& name, TMoney quantity, TMoney price, T
     return l;
 }
 
-inline TUserRecord Senior() {
-    TUserRecord u{};
-    u.Tag = 0x02000080;
-    u.Rights = 1;
-    u.Level = 2;
-    std::memcpy(u.Name, "Petrova", 7);
-    u.UserNumber = 21;
-    return u;
-}
+inline TUserRecord Senior() { return MakeUser(ulSeniorCashier, "Petrova", "", 21); }
 
 class TReturnTest : public TScriptedSaleTest<TListView> {
 protected:
