@@ -2,15 +2,20 @@
 // engine's units, a fixed clock, a quiet device host, payments, catalogue
 // lines, users, and the clearing of the engine's state between tests.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Autorize.h"
+#include "Cash.h"
 #include "CashPrcs.h"
 #include "CashProc.h"
 #include "CashSale.h"
 #include "CashShift.h"
 #include "DateTime.h"
+#include "LongCheck.h"
 #include "POSSet.h"
 #include "POSStat.h"
 #include "RetCheck.h"
@@ -58,9 +63,10 @@ inline TUserRecord MakeUser(TUserLevel level, const char* name, const char* code
     return u;
 }
 
-// Clears what the engine keeps between commands: the state machine, the
-// sale's, the procedures' and the processor's state, the documents waiting to
-// be stored, the settings, the shift and the registered user.
+// Clears what the engine keeps between commands: the state machine and its
+// pointers to the managers (nothing is freed), the sale's, the procedures' and
+// the processor's state, the documents waiting to be stored, the settings, the
+// shift and the registered user.
 inline void ResetEngineState() {
     ResetPosStat();
     ResetCashSaleState();
@@ -73,6 +79,25 @@ inline void ResetEngineState() {
     PosCashier = TUserRecord{};
     CommandDone = true;
     CommandsEnabled = true;
+}
+
+// The settings' reports folder at `path` (made), with no copies folder.
+inline void UseReportsFolder(const std::string& path) {
+    std::filesystem::create_directories(path);
+    std::memset(PosSettings.ReportsFolder, 0, sizeof PosSettings.ReportsFolder);
+    std::memcpy(PosSettings.ReportsFolder, path.data(), std::min(path.size(), sizeof PosSettings.ReportsFolder - 1));
+    std::memset(PosSettings.ReportCopiesFolder, 0, sizeof PosSettings.ReportCopiesFolder);
+}
+
+// Lets go of what a test left open: the command window and its processor, the
+// return and sale documents, the sale view, the archive browser's source.
+inline void CloseEngine() {
+    DestroyPosWindow();
+    SetPosCommandProcessor({});
+    FreeReturnDocument(PosReturnDocument);
+    FreeCurrentSaleDocument();
+    SetSaleView(nullptr);
+    LastBrowseArguments = nullptr;
 }
 
 }  // namespace saleutil

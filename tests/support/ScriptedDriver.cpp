@@ -1,6 +1,7 @@
 // A driver library whose every device command is handed to a function that
 // the test installs: how the engine tests put a scripted registrar on the bus.
-// Each suite builds it as a library of its own, named by SD_DESC.
+// Built once (torvane_scripted_driver) for every engine suite: its control
+// block lives in the process, so each test program scripts its own.
 #include <cstdint>
 #include <cstring>
 

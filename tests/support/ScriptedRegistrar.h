@@ -36,17 +36,33 @@ public:
     std::uint32_t LastFiscal = 40;
     bool KeepsShift = false;
     bool ShiftOpen = false;
+    // A document being registered: its total and what is paid or refunded.
+    struct TOpenDocument {
+        bool Open = false;
+        TMoney Total = 0;
+        TMoney Paid = 0;
+        // Opens the document with its first line.
+        void Begin() {
+            if (Open) return;
+            Open = true;
+            Total = 0;
+            Paid = 0;
+        }
+        // Takes a payment; true when it covers the document, which closes.
+        bool Pay(TMoney amount) {
+            Paid += amount;
+            if (!Open || Paid < Total) return false;
+            Open = false;
+            return true;
+        }
+    };
     // ---- the receipt being registered
-    bool DocOpen = false;
-    TMoney DocTotal = 0;
-    TMoney Paid = 0;
+    TOpenDocument Receipt;
     int ClosedReceipts = 0;
     // Added to the sales total whenever a receipt closes (a registrar that disagrees).
     TMoney CloseSkew = 0;
-    // ---- the return or annulment being registered: its total and what is refunded
-    bool ReturnOpen = false;
-    TMoney ReturnTotal = 0;
-    TMoney Refunded = 0;
+    // ---- the return or annulment being registered
+    TOpenDocument Refund;
 
     // ---- failures, three ways to ask for them
     // The nth (1-based) call of FailCode fails, and FailTimes - 1 after it.
@@ -147,67 +163,39 @@ public:
             if (KeepsShift) ++DocCounter;
             return true;
         case dcSaleLine: {
-            TSaleLine l;
-            std::memcpy(&l, data, sizeof l);
-            if (!DocOpen) {
-                DocOpen = true;
-                DocTotal = 0;
-                Paid = 0;
-            }
-            if (l.Tag != 0) DocTotal += l.Quantity > 0 ? std::llabs(l.Sum) : -std::llabs(l.Sum);
+            const auto l = Read<TSaleLine>(data);
+            Receipt.Begin();
+            if (l.Tag != 0) Receipt.Total += l.Quantity > 0 ? std::llabs(l.Sum) : -std::llabs(l.Sum);
             return true;
         }
-        case dcReceiptDiscount: {
-            TMoney v;
-            std::memcpy(&v, data, sizeof v);
-            DocTotal -= v;
+        case dcReceiptDiscount:
+            Receipt.Total -= Read<TMoney>(data);
             return true;
-        }
-        case dcSalePayment: {
-            TPaymentLine p;
-            std::memcpy(&p, data, sizeof p);
-            Paid += p.Amount;
-            if (DocOpen && Paid >= DocTotal) {
-                SalesTotal += DocTotal + CloseSkew;
+        case dcSalePayment:
+            if (Receipt.Pay(Read<TPaymentLine>(data).Amount)) {
+                SalesTotal += Receipt.Total + CloseSkew;
                 ++LastFiscal;
                 ++ClosedReceipts;
                 if (KeepsShift) ++DocCounter;
-                DocOpen = false;
             }
             return true;
-        }
         case dcCancelDocument:
-            if (KeepsShift && (DocOpen || ReturnOpen)) ++DocCounter;
-            DocOpen = false;
-            ReturnOpen = false;
+            if (KeepsShift && (Receipt.Open || Refund.Open)) ++DocCounter;
+            Receipt.Open = false;
+            Refund.Open = false;
             return true;
         case dcReturnLine:
-        case dcAnnulLine: {
-            TSaleLine l;
-            std::memcpy(&l, data, sizeof l);
-            if (!ReturnOpen) {
-                ReturnOpen = true;
-                ReturnTotal = 0;
-                Refunded = 0;
-            }
-            ReturnTotal += l.NetSum;
+        case dcAnnulLine:
+            Refund.Begin();
+            Refund.Total += Read<TSaleLine>(data).NetSum;
             return true;
-        }
         case dcReturnPayment:
-        case dcAnnulPayment: {
-            TPaymentLine p;
-            std::memcpy(&p, data, sizeof p);
-            Refunded += p.Amount;
-            if (ReturnOpen && Refunded >= ReturnTotal) {
-                if (KeepsShift) ++DocCounter;
-                ReturnOpen = false;
-            }
+        case dcAnnulPayment:
+            if (Refund.Pay(Read<TPaymentLine>(data).Amount) && KeepsShift) ++DocCounter;
             return true;
-        }
         case dcGetStatus: {
             // Compared like the fiscal driver: never the document counter.
-            TRegistrarStatus s;
-            std::memcpy(&s, data, sizeof s);
+            auto s = Read<TRegistrarStatus>(data);
             s.DiffMask = 0;
             if (std::strncmp(s.RegistrarSerial, Serial.c_str(), sizeof s.RegistrarSerial) != 0)
                 s.DiffMask |= rsDiffSerial;
@@ -250,6 +238,13 @@ public:
     }
 
 private:
+    template <class T>
+    static T Read(const void* data) {
+        T v;
+        std::memcpy(&v, data, sizeof v);
+        return v;
+    }
+
     bool Fails(std::uint8_t code, int nth) {
         if (code == FailCode && nth >= FailNth && nth < FailNth + FailTimes) return true;
         for (const auto& f : Failures)

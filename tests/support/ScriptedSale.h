@@ -8,10 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,13 +74,7 @@ protected:
 
     void SetUp() override {
         saleutil::ResetEngineState();
-        if (Options.ReportsInFolder) {
-            const std::string reports = Dir.Path + "/reports";
-            std::filesystem::create_directories(reports);
-            std::memset(PosSettings.ReportsFolder, 0, sizeof PosSettings.ReportsFolder);
-            std::memcpy(PosSettings.ReportsFolder, reports.data(), reports.size());
-            std::memset(PosSettings.ReportCopiesFolder, 0, sizeof PosSettings.ReportCopiesFolder);
-        }
+        if (Options.ReportsInFolder) saleutil::UseReportsFolder(Dir.Path + "/reports");
         plat::SetClockForTests(&saleutil::FixedNow);
         // The pauses after the registrar opened its shift are counted, not waited.
         SetShiftWait([this](int ms) { Pauses.push_back(ms); });
@@ -113,24 +104,15 @@ protected:
     }
 
     void TearDown() override {
-        DestroyPosWindow();
-        SetPosCommandProcessor({});
-        FreeReturnDocument(PosReturnDocument);
-        FreeCurrentSaleDocument();
-        SetSaleView(nullptr);
-        LastBrowseArguments = nullptr;
+        saleutil::CloseEngine();
         if (Control) Control->Handler = nullptr;
-        PosDevices = nullptr;
-        PosHistory = nullptr;
-        PosUsers = nullptr;
-        PosItems = nullptr;
-        PosEmployees = nullptr;
+        // Also lets go of the bus, the archive and the user manager before they go.
+        saleutil::ResetEngineState();
         Bus.reset();
         History.reset();
         Users.reset();
         SetShiftWait(nullptr);
         plat::SetClockForTests(nullptr);
-        saleutil::ResetEngineState();
     }
 
     // The documents of the shift file as stored, in order.

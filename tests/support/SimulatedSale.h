@@ -2,14 +2,12 @@
 // simulator, as the end-to-end tests set it up: the simulator on a
 // pseudo-terminal closing a sale as soon as its payments cover it, the driver
 // copied beside its settings, the engine's state cleared, the driver loaded on
-// the device bus, the archive in the simulator's folder and, on request, a
-// goods catalogue, the user manager and the reports folder. Everything is
-// undone when it goes.
+// the device bus, the archive in the simulator's folder, the recording view
+// (TView) and, on request, a goods catalogue, the user manager and the reports
+// folder. Everything is undone when it goes.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,6 +18,7 @@
 #include "ItemsMng.h"
 #include "LongCheck.h"
 #include "RealDriverEnv.h"
+#include "RecordingView.h"
 #include "SaleTestUtil.h"
 
 struct TSimulatedSaleOptions {
@@ -29,25 +28,19 @@ struct TSimulatedSaleOptions {
     std::string Catalogue;
     // A user manager with the built-in codes (PosUsers).
     bool Users = false;
-    // The settings' reports folder in the simulator's folder.
+    // The settings' reports folder in the simulator's folder (Reports()).
     bool ReportsInFolder = false;
 };
 
+template <class TView = TRecordingView>
 class TSimulatedSale {
 public:
     // `tag` names the temporary folder ("torvane-<tag>-XXXXXX").
     explicit TSimulatedSale(const std::string& tag, TSimulatedSaleOptions options = {})
         : Options(std::move(options)), Sim(SimOptions(), tag), Devices(Options.Host) {}
     ~TSimulatedSale() {
-        DestroyPosWindow();
-        SetPosCommandProcessor({});
-        FreeCurrentSaleDocument();
-        LastBrowseArguments = nullptr;
+        saleutil::CloseEngine();
         Devices.CloseAll();
-        PosDevices = nullptr;
-        PosHistory = nullptr;
-        PosItems = nullptr;
-        PosUsers = nullptr;
         SetShiftWait(nullptr);
         saleutil::ResetEngineState();
         Sim.Stop();
@@ -62,11 +55,7 @@ public:
             std::ofstream(Sim.Folder() + "/X20240101_120000.dat", std::ios::binary) << Options.Catalogue;
 
         saleutil::ResetEngineState();
-        if (Options.ReportsInFolder) {
-            std::filesystem::create_directories(Reports());
-            std::memset(PosSettings.ReportsFolder, 0, sizeof PosSettings.ReportsFolder);
-            std::memcpy(PosSettings.ReportsFolder, Reports().data(), Reports().size());
-        }
+        if (Options.ReportsInFolder) saleutil::UseReportsFolder(Reports());
         SetShiftWait([](int) {});
         if (auto loaded = Sim.LoadInto(Devices); !loaded) return loaded;
         PosDevices = &Devices;
@@ -85,14 +74,15 @@ public:
 
     std::string Reports() const { return Sim.Folder() + "/reports"; }
 
-    // The simulator, the bus and the archive, for a test to name at once:
-    // auto [sim, devices, history] = e2e.Parts();
+    // The simulator, the bus, the archive and the view, for a test to name at
+    // once: auto [sim, devices, history, view] = e2e.Parts();
     struct TParts {
         TRealDriverEnv& Sim;
         TDeviceManager& Devices;
         THistoryManager& History;
+        TView& View;
     };
-    TParts Parts() { return {Sim, Devices, *History}; }
+    TParts Parts() { return {Sim, Devices, *History, View}; }
 
     TSimulatedSaleOptions Options;
     TRealDriverEnv Sim;
@@ -100,6 +90,7 @@ public:
     std::unique_ptr<THistoryManager> History;
     std::unique_ptr<TItemsManager> Items;
     std::unique_ptr<TUserManager> Users;
+    TView View;
 
 private:
     static TRegSimOptions SimOptions() {

@@ -27,8 +27,7 @@ TEST(SaleEndToEnd, CardAndCashSaleWithDiscountIsRegisteredStoredAndDuplicated) {
     // The registrar closes a sale as soon as the payments cover it.
     TSimulatedSale e2e("sale-e2e");
     ASSERT_TRUE(e2e.Start());
-    auto [sim, devices, history] = e2e.Parts();
-    TRecordingView view;
+    auto [sim, devices, history, view] = e2e.Parts();
 
     // The shift as the senior cashier's procedures would open it.
     ASSERT_TRUE(OpenRegistrarShift(devices, history));

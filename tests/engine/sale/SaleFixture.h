@@ -7,8 +7,6 @@
 namespace saletest {
 
 using namespace saleutil;
-using TFakeRegistrar = TScriptedRegistrar;
-using TTestHistory = TFailingHistory;
 using ::Goods;
 
 inline TUserRecord Cashier() { return MakeUser(ulCashier, "Ivanova", "1111", 12); }

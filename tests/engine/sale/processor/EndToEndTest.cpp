@@ -35,11 +35,10 @@ TEST(ProcessorEndToEnd, CashierSellsByCodesAndPaysCashWithChangeOnTheSimulator) 
     options.Host = &SendPosCommand;
     options.Catalogue = CatalogLine("4600000000017", "Bread", "12.50") + CatalogLine("4600000000024", "Milk", "58.90");
     options.Users = true;
-    TSimulatedSale e2e("proc-e2e", options);
+    TSimulatedSale<TSaleScreen> e2e("proc-e2e", options);
     ASSERT_TRUE(e2e.Start());
-    auto [sim, devices, history] = e2e.Parts();
+    auto [sim, devices, history, view] = e2e.Parts();
     TItemsManager& items = *e2e.Items;
-    TSaleScreen view;
     e2e.Users->AddUser(saleutil::MakeUser(ulCashier, "Ivanova", "1111", 12));
     ASSERT_TRUE(items.Loaded());
 

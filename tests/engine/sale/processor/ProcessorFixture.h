@@ -22,7 +22,6 @@
 namespace proctest {
 
 using namespace saleutil;
-using TFakeRegistrar = TScriptedRegistrar;
 
 // Login codes of the users the tests play.
 constexpr const char* kCashierCode = "1111";   // Ivanova, cashier

@@ -33,10 +33,9 @@ TEST(ShiftEndToEnd, OpenSellX1CashInOutAndCloseAgreeWithTheRegistrar) {
     options.ReportsInFolder = true;
     TSimulatedSale e2e("procs-e2e", options);
     ASSERT_TRUE(e2e.Start());
-    auto [sim, devices, history] = e2e.Parts();
+    auto [sim, devices, history, view] = e2e.Parts();
     TUserManager& users = *e2e.Users;
     const std::string reports = e2e.Reports();
-    TRecordingView view;
     ASSERT_TRUE(users.Login(pcEnter, TBuiltInCodes().SeniorCashier));
 
     // The senior cashier logs in with no shift anywhere, then opens one.

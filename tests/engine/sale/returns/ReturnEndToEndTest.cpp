@@ -9,10 +9,9 @@ namespace rettest {
 namespace {
 
 TEST(ReturnEndToEnd, ReturnAndAnnulmentOfASaleAreRegisteredStoredAndRecorded) {
-    TSimulatedSale e2e("returns-e2e");
+    TSimulatedSale<TListView> e2e("returns-e2e");
     ASSERT_TRUE(e2e.Start());
-    auto [sim, devices, history] = e2e.Parts();
-    TListView view;
+    auto [sim, devices, history, view] = e2e.Parts();
 
     // The shift and the senior cashier, as the shift procedures would open them.
     ASSERT_TRUE(OpenRegistrarShift(devices, history));

@@ -14,8 +14,6 @@
 namespace rettest {
 
 using namespace saleutil;
-using TFakeRegistrar = TScriptedRegistrar;
-using TTestHistory = TFailingHistory;
 
 // The recording view with a return form's list.
 class TListView : public TRecordingView {
@@ -89,12 +87,7 @@ protected:
 
     // Puts cash into the drawer through the archive.
     void CashIn(TMoney amount) {
-        TCashRecord c{};
-        c.Tag = kTagCashRecord;
-        c.Means = pmCash;
-        c.Amount = amount;
-        c.Time = kNow;
-        c.Registered = 1;
+        const TCashRecord c{kTagCashRecord, pmCash, amount, kNow, 1, {}};
         EXPECT_TRUE(History->WriteCashIn(PosShift, c));
     }
 
