@@ -2,8 +2,8 @@
 // processor suites set it up: the default settings and a fixed clock, a
 // temporary folder with the archive, the scripted driver library as the only
 // device, the recording views, and the engine's state cleared before and after
-// each test. What the suites differ in comes as TScriptedSaleOptions; each
-// suite's fixture is a thin layer over TScriptedSaleTest.
+// each test. What the suites differ in comes as TScriptedSaleOptions, which a
+// suite's fixture (a thin layer over TScriptedSaleTest) sets in its constructor.
 #pragma once
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -52,8 +52,6 @@
 #endif
 
 struct TScriptedSaleOptions {
-    // Names the temporary folder ("torvane-<tag>-XXXXXX").
-    std::string Tag = "sale";
     // What the device bus gives the drivers as their host.
     TPosCommandCallback Host = &saleutil::QuietHost;
     // When set, an open shift of the desk in the archive, started from the
@@ -70,7 +68,8 @@ struct TScriptedSaleOptions {
 template <class TView = TRecordingView>
 class TScriptedSaleTest : public ::testing::Test {
 protected:
-    explicit TScriptedSaleTest(TScriptedSaleOptions options = {}) : Options(std::move(options)), Dir(Options.Tag) {}
+    // `tag` names the temporary folder ("torvane-<tag>-XXXXXX").
+    explicit TScriptedSaleTest(const std::string& tag = "sale") : Dir(tag) {}
 
     void SetUp() override {
         saleutil::ResetEngineState();

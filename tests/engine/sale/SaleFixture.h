@@ -13,12 +13,9 @@ inline TUserRecord Cashier() { return MakeUser(ulCashier, "Ivanova", "1111", 12)
 
 class TSaleTest : public TScriptedSaleTest<> {
 protected:
-    TSaleTest() : TScriptedSaleTest(Options()) {}
-    static TScriptedSaleOptions Options() {
-        TScriptedSaleOptions o;
-        o.ShiftUser = Cashier();
-        o.ShowSale = true;
-        return o;
+    TSaleTest() {
+        Options.ShiftUser = Cashier();
+        Options.ShowSale = true;
     }
 
     // An open sale on the current document.

@@ -284,17 +284,15 @@ inline TUserRecord User(const char* name, const char* code, TUserLevel level, st
 
 class ProcessorTest : public TScriptedSaleTest<TPlayView> {
 protected:
-    ProcessorTest() : TScriptedSaleTest(Options()) {}
-    static TScriptedSaleOptions Options() {
-        TScriptedSaleOptions o;
-        o.Host = &SendPosCommand;
+    // Commands come back through SendPosCommand; the built-in codes are the tests' own.
+    ProcessorTest() {
+        Options.Host = &SendPosCommand;
         TBuiltInCodes codes;
         codes.Administrator = kAdminCode;
         codes.SeniorCashier = "9002";
         codes.Cashier = "9003";
-        o.Users = codes;
-        o.ShowSale = true;
-        return o;
+        Options.Users = codes;
+        Options.ShowSale = true;
     }
 
     void SetUp() override {

@@ -24,7 +24,9 @@ inline TUserRecord Senior() { return MakeUser(ulSeniorCashier, "Petrova", "2222"
 
 class TProcsTest : public TScriptedSaleTest<> {
 protected:
-    TProcsTest() : TScriptedSaleTest(Options()) {
+    TProcsTest() : TScriptedSaleTest("procs") {
+        Options.Users = TBuiltInCodes{};
+        Options.ReportsInFolder = true;
         // The registrar's own fiscal shift: serial, Z counter, sales total,
         // document counter, last fiscal number.
         Reg.Serial = "ZT240MK0000042";
@@ -33,13 +35,6 @@ protected:
         Reg.DocCounter = 300;
         Reg.LastFiscal = 120;
         Reg.KeepsShift = true;
-    }
-    static TScriptedSaleOptions Options() {
-        TScriptedSaleOptions o;
-        o.Tag = "procs";
-        o.Users = TBuiltInCodes{};
-        o.ReportsInFolder = true;
-        return o;
     }
 
     // A shift opened through the procedure, with `user` registered.

@@ -13,16 +13,10 @@
 namespace procstest {
 namespace {
 
-// One catalogue line: 6 unread characters, the code in 13, the name in 50,
-// the price right-aligned in 15, then the tail.
+// One catalogue line (CatalogLine), its name given in UTF-8.
 std::string CatLine(const std::string& code, const std::string& utf8Name, const std::string& price,
                     const std::string& tail = "") {
-    std::string line = "000001";
-    line += (code + std::string(13, ' ')).substr(0, 13);
-    line += (plat::Utf8ToCp1251(utf8Name) + std::string(50, ' ')).substr(0, 50);
-    std::string p = std::string(15, ' ') + price;
-    line += p.substr(p.size() - 15);
-    return line + tail + "\r\n";
+    return CatalogLine(code, plat::Utf8ToCp1251(utf8Name), price, tail);
 }
 
 double At(int h, int m) { return plat::EncodeDateTime({2024, 3, 15, h, m, 0, 0, 0}); }

@@ -46,15 +46,11 @@ inline TSaleLine Goods(const std::string& name, TMoney quantity, TMoney price, T
 
 inline TUserRecord Senior() { return MakeUser(ulSeniorCashier, "Petrova", "", 21); }
 
+// An open shift of desk 7 in a temporary archive with the senior cashier's
+// block, the scripted registrar as the only device, and the recording views.
 class TReturnTest : public TScriptedSaleTest<TListView> {
 protected:
-    TReturnTest() : TScriptedSaleTest(Options()) {}
-    static TScriptedSaleOptions Options() {
-        TScriptedSaleOptions o;
-        o.Tag = "returns";
-        o.ShiftUser = Senior();
-        return o;
-    }
+    TReturnTest() : TScriptedSaleTest("returns") { Options.ShiftUser = Senior(); }
 
     void SetUp() override {
         TScriptedSaleTest::SetUp();

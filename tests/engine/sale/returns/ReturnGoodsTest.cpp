@@ -11,16 +11,6 @@ namespace {
 
 std::string W(const char* utf8) { return plat::Utf8ToCp1251(utf8); }
 
-// One catalogue line: 6 unread characters, the code in 13, the name in 50, the price in 15.
-std::string CatLine(const std::string& code, const std::string& name, const std::string& price) {
-    std::string line = "000001";
-    line += (code + std::string(13, ' ')).substr(0, 13);
-    line += (name + std::string(50, ' ')).substr(0, 50);
-    std::string p = std::string(15, ' ') + price;
-    line += p.substr(p.size() - 15);
-    return line + "\r\n";
-}
-
 std::int64_t Key(std::int64_t digits, std::int64_t number) { return digits * CodeLengthFactor + number; }
 
 class GoodsTest : public TReturnTest {
@@ -28,11 +18,11 @@ protected:
     void SetUp() override {
         TReturnTest::SetUp();
         std::ofstream(Catalog.Path + "/X20240101_120000.dat", std::ios::binary)
-            << CatLine("4600000000017", W("Молоко 3,2%"), "58.90") << CatLine("2900421", W("Сыр весовой"), "640.00")
-            << CatLine("4600000000024", W("Неправильный ШТРИХКОД"), "1.00")
-            << CatLine("4600000000031", W("Неиспользуемые ШТРИХКОД"), "1.00")
-            << CatLine("4600000000048", "Too dear", "1000000.00")
-            << CatLine("4600000000055", std::string(50, 'L'), "2.00");
+            << CatalogLine("4600000000017", W("Молоко 3,2%"), "58.90") << CatalogLine("2900421", W("Сыр весовой"), "640.00")
+            << CatalogLine("4600000000024", W("Неправильный ШТРИХКОД"), "1.00")
+            << CatalogLine("4600000000031", W("Неиспользуемые ШТРИХКОД"), "1.00")
+            << CatalogLine("4600000000048", "Too dear", "1000000.00")
+            << CatalogLine("4600000000055", std::string(50, 'L'), "2.00");
         Items = std::make_unique<TItemsManager>(Catalog.Path);
         ASSERT_TRUE(Items->Loaded());
         PosItems = Items.get();
