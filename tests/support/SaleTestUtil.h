@@ -21,6 +21,7 @@
 #include "RetCheck.h"
 #include "SaleRecords.h"
 #include "SalesDoc.h"
+#include "SessnMng.h"
 #include "ShowNote.h"
 
 namespace saleutil {
