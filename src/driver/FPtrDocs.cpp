@@ -7,6 +7,7 @@ bool TFPtrDocs::FPtrOpenDocument(TFPtrDocType kind) {
     SkipLogin = false;
     DocumentTouched = false;
     PaymentTouched = false;
+    UndecidedKind = fdNone;
     Link.Clock().SleepMs(kOpenPauseMs);
     bool ok = Link.FPtrQueryStatus(false);
     if (ok) {
@@ -19,6 +20,14 @@ bool TFPtrDocs::FPtrOpenDocument(TFPtrDocType kind) {
 }
 
 bool TFPtrDocs::FPtrCancelDocument() {
+    if (UndecidedKind != fdNone) {
+        const bool unregistered = EndingUnregistered();
+        UndecidedKind = fdNone;
+        if (!unregistered) {
+            if (Info().ErrorCode == feNone) Link.SetFPtrState(lsError, feCommandFailed);
+            return false;
+        }
+    }
     bool ok = Link.FPtrQueryStatus(false);
     if (ok && Info().DocumentOpen) {
         ok = FPtrSendCommand("7", true);
@@ -28,25 +37,55 @@ bool TFPtrDocs::FPtrCancelDocument() {
     return ok;
 }
 
-// A line or payment of a sale or an annulment receipt that was not confirmed
-// was carried out all the same when the registrar holds the receipt open with
-// exactly one line (or payment) more than were confirmed: its answer was lost.
+// A line or payment that was not confirmed was carried out all the same when
+// the registrar's counts show it: a sale or an annulment receipt it still
+// holds open has exactly one line (or payment) more than were confirmed; a
+// refund, or an annulment's payment after which no document is open any more
+// (the payment covered the annulment and closed it), moved the document
+// counter by one. A refund or an annulment that may have ended although
+// neither shows it is left undecided for the cancel that follows.
 bool TFPtrDocs::TakenAfterAll(bool line) {
-    if (CurrentDocType != fdSale && CurrentDocType != fdAnnul) return false;
+    const TFPtrDocType kind = CurrentDocType;
+    if (kind != fdSale && kind != fdAnnul && kind != fdReturn) return false;
     const std::uint16_t code = Info().ErrorCode;
-    if (code >= 1 && code < 1000 && code != feCommandFailed) return false;  // refused by the registrar
+    if (RefusedByRegistrar(code)) return false;
     const TFPtrLinkState state = Info().State;
     const std::string message = Info().Message;
-    TFPtrCounters c;
-    if (Link.FPtrQueryStatus(true) && Info().DocumentOpen && Link.FPtrReadCounters(c)) {
-        const auto count = static_cast<std::uint32_t>(line ? c.Lines : c.Payments);
-        if (count == (line ? Link.LinesSent : Link.PaymentsSent) + 1) {
-            Link.SetFPtrState(lsReady, feNone);
-            return true;
+    bool taken = false;
+    bool open = false;
+    TCounted counted = cnUnread;
+    if (kind == fdReturn) {
+        counted = FPtrDocumentCounted(EndingCount);
+    } else if (Link.FPtrQueryStatus(true)) {
+        open = Info().DocumentOpen;
+        TFPtrCounters c;
+        if (open && Link.FPtrReadCounters(c)) {
+            const auto count = static_cast<std::uint32_t>(line ? c.Lines : c.Payments);
+            taken = count == (line ? Link.LinesSent : Link.PaymentsSent) + 1;
+        } else if (!open && !line && kind == fdAnnul) {
+            counted = FPtrDocumentCounted(EndingCount);
         }
     }
-    Link.SetFPtrState(state, code, message);
-    return false;
+    taken = taken || counted == cnMoved;
+    const bool mayHaveEnded = !line && kind != fdSale && !open && counted != cnUnmoved;
+    UndecidedKind = !taken && mayHaveEnded ? kind : TFPtrDocType{fdNone};
+    if (taken) Link.SetFPtrState(lsReady, feNone);
+    else Link.SetFPtrState(state, code, message);
+    return taken;
+}
+
+bool TFPtrDocs::EndingUnregistered() {
+    const TFPtrLinkState state = Info().State;
+    const std::uint16_t code = Info().ErrorCode;
+    const std::string message = Info().Message;
+    if (UndecidedKind == fdAnnul && Link.FPtrQueryStatus(true) && Info().DocumentOpen) {
+        Link.SetFPtrState(state, code, message);
+        return true;
+    }
+    const TCounted counted = FPtrDocumentCounted(EndingCount);
+    if (counted == cnUnread) Link.SetFPtrState(lsError, feNoState);
+    else Link.SetFPtrState(state, code, message);
+    return counted == cnUnmoved;
 }
 
 void TFPtrDocs::FPtrNoDocumentOpen() {
@@ -121,6 +160,7 @@ bool TFPtrDocs::FPtrSendPayment(std::uint8_t means, std::string_view, std::strin
     }
     DocumentTouched = true;
     PaymentTouched = true;
+    EndingCount = CurrentDocType == fdReturn || CurrentDocType == fdAnnul ? FPtrCountDocuments() : TDocumentCount{};
     bool ok = FPtrSendCommand(prefix + sum, SkipLogin) || TakenAfterAll(false);
     if (ok) ++Link.PaymentsSent;
     SkipLogin = ok;

@@ -81,5 +81,46 @@ INSTANTIATE_TEST_SUITE_P(Soak, X1Numbers,
                                            TNumbersCase{"RegistrarLeavesItsXReportUncounted", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// An X1 report the registrar printed while the shift file refused its
+// marker: the shift is blocked with a note, and the continuation stores the
+// marker, so that the file counts the registrar's documents; a cash document
+// refused by the file later on resumes the same way, with no unknown document.
+TEST(X1Numbers, MarkerTheFileRefusedIsStoredWhenTheShiftIsContinued) {
+    TSoakBench bench;
+    ASSERT_TRUE(bench.Start(SOAK_DRIVER));
+    ASSERT_TRUE(OpenShift(PosCashier)) << bench.Notes();
+    ASSERT_TRUE(SellInCash({Goods("Bread", Qty(1), Rub(30.00), 101)}, Rub(50))) << bench.Notes();
+
+    bench.History->FailWrites = true;
+    EXPECT_FALSE(PrintX1Report());
+    bench.History->FailWrites = false;
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(bench.Notes(), "Неудача при записи X1-отчета в архив!!!\r\nСмена заблокирована. | ");
+    EXPECT_FALSE(CashIn("100", 3)) << "nothing is sent while the marker waits";
+    bench.View.Notes.clear();
+    ContinueShift();
+    ASSERT_EQ(PosShift.Status, ssOpen) << bench.Notes();
+
+    const std::string file = bench.History->FileName();
+    std::vector<TStoredDocument> docs = StoredDocuments(file);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_TRUE(docs[1].IsX1Marker);
+    EXPECT_EQ(static_cast<std::int32_t>(bench.Sim.State().DocCounter), bench.History->Header.DocCounter);
+
+    bench.History->FailWrites = true;
+    EXPECT_FALSE(CashIn("100", 3));
+    bench.History->FailWrites = false;
+    ASSERT_EQ(PosShift.Status, ssBlocked);
+    bench.View.Notes.clear();
+    ContinueShift();
+    ASSERT_EQ(PosShift.Status, ssOpen) << bench.Notes();
+    docs = StoredDocuments(file);
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_EQ(docs[2].Header.Kind, dkCashIn);
+    for (std::size_t i = 1; i < docs.size(); ++i)
+        EXPECT_LT(docs[i - 1].Header.DocNumber, docs[i].Header.DocNumber) << "document " << i;
+    EXPECT_EQ(static_cast<std::int32_t>(bench.Sim.State().DocCounter), bench.History->Header.DocCounter);
+}
+
 }  // namespace
 }  // namespace soak

@@ -79,7 +79,7 @@ public:
                << PosShift.Totals[0] / kKopeck;
             const std::vector<std::string> j = B.Sim.Journal();
             os << "\nthe registrar's journal ends:";
-            for (std::size_t i = j.size() > 25 ? j.size() - 25 : 0; i < j.size(); ++i) os << "\n  " << j[i];
+            for (std::size_t i = j.size() > 40 ? j.size() - 40 : 0; i < j.size(); ++i) os << "\n  " << j[i];
             os << "\nthe shift file ends:";
             std::vector<TDocumentHeader> docs;
             TSessionManager reader;
@@ -101,14 +101,8 @@ public:
 
     // ---- faults ---------------------------------------------------------------
 
-    // The fault kinds in the mix, and those a cash document and a return or
-    // annulment get.
+    // The fault kinds in the mix: every operation gets every kind.
     std::vector<int> Kinds;
-    std::vector<int> CashKinds;
-    std::vector<int> ReturnKinds;
-    // Whether returns, annulments and cash documents get faults too, or only
-    // the sales and the X1 reports.
-    bool FaultsInEveryOperation = true;
 
     void InjectFault(const std::vector<int>& kinds, const std::vector<std::string>& targets = {}) {
         LastFault.clear();
@@ -124,8 +118,12 @@ public:
         const bool frame = kind == fkCutReply || kind == fkBadChecksum;
         f.Target = frame ? kFrameTargets[Pick(4)] : kCommandTargets[Pick(static_cast<int>(std::size(kCommandTargets)))];
         if (kind == fkBusy && Chance(50)) f.Target = kFrameTargets[Pick(2)];
-        if (!targets.empty()) f.Target = targets[static_cast<std::size_t>(Pick(static_cast<int>(targets.size())))];
-        f.Skip = Pick(3);
+        // Mostly aimed at the operation's own commands; a reply frame's fault
+        // hits the status requests and queries that follow them.
+        const bool aimed = !targets.empty() && !frame && Chance(70);
+        if (aimed) f.Target = targets[static_cast<std::size_t>(Pick(static_cast<int>(targets.size())))];
+        // An operation sends few of its own commands: mostly the first is hit.
+        f.Skip = aimed ? Pick(4) / 3 : Pick(3);
         f.Times = 1;
         switch (kind) {
         case fkLostAnswer: f.Kind = rfLostAck; break;
@@ -372,10 +370,10 @@ public:
     // One operation of the mix, its faults, the recovery and the check.
     bool Step() {
         const int op = Pick(100);
-        const bool cash = op >= 88 && op < 97;
-        if (op < 80 || op >= 97 || FaultsInEveryOperation) InjectFault(Kinds);
-        else if (cash) InjectFault(CashKinds, {"918", "908", "t"});
-        else InjectFault(ReturnKinds);
+        if (op < 80 || op >= 97) InjectFault(Kinds);
+        else if (op < 85) InjectFault(Kinds, {"s8"});
+        else if (op < 88) InjectFault(Kinds, {"d", "f", "7"});
+        else InjectFault(Kinds, {"918", "908", "t"});
         bool ok;
         if (op < 80) {
             LastOp = "sale";
@@ -397,6 +395,10 @@ public:
             ok = PrintX1Report();
         }
         ClearFaults();
+        // SOAK_TRACE=1 lists every operation of a replayed run.
+        if (Trace)
+            std::printf("receipt %d: %s, fault [%s], %s, shift %d; notes: %s\n", Counts.Receipts, LastOp.c_str(),
+                        LastFault.c_str(), ok ? "ok" : "failed", int(PosShift.Status), B.Notes().c_str());
         if (!Violation.empty()) return false;
         if (!ok) ++Counts.Failed;
         B.View.Notes.clear();
@@ -405,6 +407,7 @@ public:
 
     std::size_t JournalMark = 0;
     TMoney UnregisteredCash = 0;
+    bool Trace = std::getenv("SOAK_TRACE") != nullptr;
 };
 
 TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithTheRegistrar) {
@@ -415,24 +418,13 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     ASSERT_TRUE(bench.Start(SOAK_DRIVER));
     PosSettings.MaxLines = 5;
     TSoakRun run(bench, seed);
-    // Every fault kind hits the sales and the X1 reports.
+    // Every fault kind hits every operation: sales, X1 reports, cash
+    // documents, returns and annulments, the last three mostly on their own
+    // commands. A failure that leaves the shift file numbering a document the
+    // registrar does not count (a return stored cancelled after the devices
+    // refused it, a cash document the registrar refused, stored unconfirmed)
+    // is resumed by the continuation, as nothing fiscal differs.
     for (int k = 0; k < fkKinds; ++k) run.Kinds.push_back(k);
-    // Every fault kind hits the cash documents. A return or an annulment gets
-    // the faults after which the registrar did not carry its command out (a
-    // reply cut or with a wrong check byte, NAK, silence, busy) and the failed
-    // shift-file write. Such a failure leaves the shift file numbering a
-    // document the registrar does not count (a return stored cancelled after
-    // the failure, a cash document the registrar refused, stored
-    // unconfirmed); the next continuation resumes the shift all the same, as
-    // nothing fiscal differs.
-    // Left out of the mix until the engine recovers from them: the faults
-    // after which the registrar carried a return's or an annulment's command
-    // out (an answer lost, garbled, behind noise or NAK'd). The registrar then
-    // completes the return while the shift file stores it cancelled, and the
-    // cash in the drawer parts from the registrar's.
-    run.FaultsInEveryOperation = false;
-    run.CashKinds = run.Kinds;
-    run.ReturnKinds = {fkCutReply, fkBadChecksum, fkNak, fkSilence, fkBusy, fkWriteFails};
     // The operator retries now and then, and gives up after a few tries.
     int retries = 0;
     bench.Dialog.Answer = [&](const TFPtrDialogView& v) {
