@@ -439,7 +439,7 @@ bool ContinueShift() {
             // The file keeps its counter, for its numbers only rise; the
             // registration that follows takes the registrar's counter for the
             // next reconciliation.
-            if (PosShift.DocCounter >= 0 && s.DocCounter < doc) {
+            if (THistoryManager::RegistrarCountsFewerDocuments(PosShift, s)) {
                 if (s.LastFiscalNumber == fiscal) return resume();
                 // The registrar printed one fiscal document the file lacks, as
                 // above, on top of that offset: its fiscal number is taken and
