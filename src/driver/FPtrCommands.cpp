@@ -351,7 +351,7 @@ TFPtrCommands::TDocumentCount TFPtrCommands::FPtrCountDocuments() {
     return count;
 }
 
-TFPtrCommands::TCounted TFPtrCommands::FPtrDocumentCounted(const TDocumentCount& count) {
+TFPtrCommands::TCounted TFPtrCommands::FPtrDocumentCounted(const TDocumentCount& count, std::int32_t documents) {
     if (!count.Read) return cnUnread;
     const TFPtrLinkState state = Info().State;
     const std::uint16_t code = Info().ErrorCode;
@@ -361,7 +361,7 @@ TFPtrCommands::TCounted TFPtrCommands::FPtrDocumentCounted(const TDocumentCount&
     Link.SetFPtrState(state, code, message);
     if (!read) return cnUnread;
     if (now == count.Before) return cnUnmoved;
-    return now == count.Before + 1 ? cnMoved : cnOther;
+    return now == count.Before + documents ? cnMoved : cnOther;
 }
 
 // An X report whose answer failed was printed when the registrar's document

@@ -85,9 +85,9 @@ public:
     // Reads the counter; a registrar error still pending stays pending, so
     // that the command clears it first.
     TDocumentCount FPtrCountDocuments();
-    // Reads the counter again and says how it moved since `count`; the link
-    // state stays as the command left it.
-    TCounted FPtrDocumentCounted(const TDocumentCount& count);
+    // Reads the counter again and says whether it moved by `documents` since
+    // `count`; the link state stays as the command left it.
+    TCounted FPtrDocumentCounted(const TDocumentCount& count, std::int32_t documents = 1);
     // The command was refused by the registrar with an error of its own (not
     // merely unconfirmed): it was not carried out.
     static bool RefusedByRegistrar(std::uint16_t code) {

@@ -8,6 +8,7 @@ bool TFPtrDocs::FPtrOpenDocument(TFPtrDocType kind) {
     DocumentTouched = false;
     PaymentTouched = false;
     UndecidedKind = fdNone;
+    EndingCount = TDocumentCount{};
     Link.Clock().SleepMs(kOpenPauseMs);
     bool ok = Link.FPtrQueryStatus(false);
     if (ok) {
@@ -40,22 +41,29 @@ bool TFPtrDocs::FPtrCancelDocument() {
 // A line or payment that was not confirmed was carried out all the same when
 // the registrar's counts show it: a sale or an annulment receipt it still
 // holds open has exactly one line (or payment) more than were confirmed; a
-// refund, or an annulment's payment after which no document is open any more
-// (the payment covered the annulment and closed it), moved the document
-// counter by one. A refund or an annulment that may have ended although
-// neither shows it is left undecided for the cancel that follows.
+// refund moved the document counter by one more than the return's confirmed
+// refunds did, and an annulment's payment after which no document is open
+// any more (the payment covered the annulment and closed it) by one. A return
+// or an annulment that may have been registered, wholly or in part, although
+// this does not show it, is left undecided for the cancel that follows.
 bool TFPtrDocs::TakenAfterAll(bool line) {
+    UndecidedKind = fdNone;
     const TFPtrDocType kind = CurrentDocType;
     if (kind != fdSale && kind != fdAnnul && kind != fdReturn) return false;
     const std::uint16_t code = Info().ErrorCode;
-    if (RefusedByRegistrar(code)) return false;
+    // The return's earlier refunds stay registered whatever became of this one.
+    const bool refundsBefore = kind == fdReturn && Link.PaymentsSent > 0;
+    if (RefusedByRegistrar(code)) {
+        if (refundsBefore) UndecidedKind = kind;
+        return false;
+    }
     const TFPtrLinkState state = Info().State;
     const std::string message = Info().Message;
     bool taken = false;
     bool open = false;
     TCounted counted = cnUnread;
     if (kind == fdReturn) {
-        counted = FPtrDocumentCounted(EndingCount);
+        counted = FPtrDocumentCounted(EndingCount, static_cast<std::int32_t>(Link.PaymentsSent) + 1);
     } else if (Link.FPtrQueryStatus(true)) {
         open = Info().DocumentOpen;
         TFPtrCounters c;
@@ -67,8 +75,8 @@ bool TFPtrDocs::TakenAfterAll(bool line) {
         }
     }
     taken = taken || counted == cnMoved;
-    const bool mayHaveEnded = !line && kind != fdSale && !open && counted != cnUnmoved;
-    UndecidedKind = !taken && mayHaveEnded ? kind : TFPtrDocType{fdNone};
+    const bool mayHaveEnded = !line && kind != fdSale && !open && (counted != cnUnmoved || refundsBefore);
+    if (!taken && mayHaveEnded) UndecidedKind = kind;
     if (taken) Link.SetFPtrState(lsReady, feNone);
     else Link.SetFPtrState(state, code, message);
     return taken;
@@ -82,7 +90,7 @@ bool TFPtrDocs::EndingUnregistered() {
         Link.SetFPtrState(state, code, message);
         return true;
     }
-    const TCounted counted = FPtrDocumentCounted(EndingCount);
+    const TCounted counted = FPtrDocumentCounted(EndingCount, 0);
     if (counted == cnUnread) Link.SetFPtrState(lsError, feNoState);
     else Link.SetFPtrState(state, code, message);
     return counted == cnUnmoved;
@@ -160,7 +168,8 @@ bool TFPtrDocs::FPtrSendPayment(std::uint8_t means, std::string_view, std::strin
     }
     DocumentTouched = true;
     PaymentTouched = true;
-    EndingCount = CurrentDocType == fdReturn || CurrentDocType == fdAnnul ? FPtrCountDocuments() : TDocumentCount{};
+    if ((CurrentDocType == fdReturn || CurrentDocType == fdAnnul) && Link.PaymentsSent == 0)
+        EndingCount = FPtrCountDocuments();
     bool ok = FPtrSendCommand(prefix + sum, SkipLogin) || TakenAfterAll(false);
     if (ok) ++Link.PaymentsSent;
     SkipLogin = ok;

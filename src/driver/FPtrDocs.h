@@ -64,17 +64,19 @@ public:
     // A line (or payment) that was not confirmed, shown taken by the registrar's counts.
     bool TakenAfterAll(bool line);
 
-    // The registrar's document counter read before a return's refund or an
-    // annulment's payment: each refund, and the payment that covers an
-    // annulment, ends a registrar document of its own.
+    // The registrar's document counter read before the first refund of a
+    // return or the first payment of an annulment: each refund, and the
+    // payment that covers an annulment, ends a registrar document of its own.
     TDocumentCount EndingCount;
-    // A refund or an annulment's payment whose answer failed and whose taking
-    // could not be read: the registrar may have registered the document. The
-    // kind stays until a new document begins or the cancel that follows has
-    // read the registrar again.
+    // A refund or an annulment's payment that failed while the registrar may
+    // hold the document, or some of a return's refunds: its answer failed and
+    // its taking could not be read, or earlier refunds of the return went
+    // through. The kind stays until a new document begins or the cancel that
+    // follows has read the registrar again.
     TFPtrDocType UndecidedKind = fdNone;
-    // The undecided refund or annulment left nothing registered: the
-    // registrar still holds the annulment open, or its counter did not move.
+    // The undecided return or annulment left nothing registered: the
+    // registrar still holds the annulment open, or its counter did not move
+    // since the document's first refund or payment.
     bool EndingUnregistered();
 
     static constexpr int kOpenPauseMs = 500;

@@ -693,3 +693,30 @@ TEST_F(TSimDriverTest, UndecidedRefundIsNeverCancelledAsUnregistered) {
         ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
     }
 }
+
+// A return's second refund is refused (NAK'd, or with a registrar error of
+// its own) after its first went through: the registrar holds that refund, a
+// document of its own that no cancel undoes, so the return cannot be
+// cancelled as if nothing had been registered.
+TEST_F(TSimDriverTest, ReturnWithARegisteredRefundIsNeverCancelledAsUnregistered) {
+    OpenDriver();
+    TSaleLine milk = MakeLine("Milk", R(1), R(12.50));
+    for (const TRegSimFault& fault : {TRegSimFault{rfNak, "s8", 0, 4}, TRegSimFault{rfError, "s8", 0, 1, 8}}) {
+        const std::int64_t returns = Sim.State().ShiftReturns;
+        ASSERT_TRUE(Exec(dcReturnLine, &milk, sizeof milk));
+        ASSERT_TRUE(Pay(MakePayment(pmCard, R(5.00)), dcReturnPayment));
+        Sim.AddFault(fault);
+        EXPECT_FALSE(Pay(MakePayment(pmCash, R(7.50)), dcReturnPayment)) << fault.Kind;
+        Sim.ClearFaults();
+        EXPECT_EQ(returns + 500, Sim.State().ShiftReturns) << fault.Kind;
+        EXPECT_FALSE(Exec(dcCancelDocument, nullptr, 0)) << fault.Kind;
+        // Told once: the device check and the next return go on as usual.
+        EXPECT_TRUE(Drv.Check()) << fault.Kind;
+        TRegistrarStatus st{};
+        ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+        ASSERT_TRUE(Exec(dcReturnLine, &milk, sizeof milk));
+        EXPECT_TRUE(Pay(MakePayment(pmCash, R(12.50)), dcReturnPayment)) << fault.Kind;
+        EXPECT_EQ(returns + 1750, Sim.State().ShiftReturns) << fault.Kind;
+        ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    }
+}

@@ -145,11 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
                       TLostAnswerCase{"AnnulmentExecutedThenNak", rfExecutedNak, "f", 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The refund's answer is lost and the registrar cannot be read right after
-// it: whether the return was registered cannot be told. It is reported as a
-// failure and never stored as a cancelled return; the shift is blocked, and
-// its continuation finds the document the registrar printed and says so.
-TEST(LostReturnAnswer, UndecidedRefundIsNeverStoredCancelled) {
+// The refund's answer fails and the registrar cannot be read right after it:
+// whether the return was registered cannot be told. It is reported as a
+// failure and never stored as a cancelled return that the registrar
+// registered: the cancel reads the registrar again and, when it cannot tell
+// or the refund went through, refuses; the shift is blocked, and its
+// continuation decides by the registrar's document counter, storing the
+// return with its sum when the registrar counted its refund, cancelled when
+// it did not. The drawer then agrees with the registrar's.
+struct TUndecidedCase {
+    const char* Name;
+    bool Executed;         // the registrar carried the refund out
+    bool ReadableAtCancel;  // the registrar answers again by the cancel
+};
+void PrintTo(const TUndecidedCase& c, std::ostream* os) { *os << c.Name; }
+
+class UndecidedRefund : public ::testing::TestWithParam<TUndecidedCase> {};
+
+TEST_P(UndecidedRefund, IsStoredAsTheRegistrarCountedIt) {
+    const TUndecidedCase& c = GetParam();
     TSoakBench bench;
     ASSERT_TRUE(bench.Start(SOAK_DRIVER));
     ASSERT_TRUE(OpenShift(PosCashier)) << bench.Notes();
@@ -168,21 +182,45 @@ TEST(LostReturnAnswer, UndecidedRefundIsNeverStoredCancelled) {
     TReturnDocument& d = *PosReturnDocument;
     ASSERT_TRUE(AddReturnLine(&d, ReturnOf(*archived.Part->Lines[0], Qty(1))));
     ASSERT_TRUE(AddRefundPayment(&d, RefundOf(*archived.Part->Payments[0], -d.Balance)));
-    bench.Sim.AddFault({rfLostAck, "s8", 0, 1});
-    bench.Sim.AddFault({rfNoAnswer, "S1", 1, 2});
+    bench.Sim.AddFault({c.Executed ? rfLostAck : rfNak, "s8", 0, c.Executed ? 1 : 4});
+    // The counter read before the refund passes; those after it fail.
+    bench.Sim.AddFault({rfNoAnswer, "S1", 1, c.ReadableAtCancel ? 1 : 40});
     EXPECT_FALSE(FinishReturnDocument(&d));
     bench.Sim.ClearFaults();
     FreeReturnDocument(PosReturnDocument);
-    EXPECT_EQ(bench.Sim.State().ShiftReturns, 1220) << "the registrar registered the refund";
-    EXPECT_EQ(PosShift.Status, ssBlocked) << bench.Notes();
+    EXPECT_EQ(bench.Sim.State().ShiftReturns, c.Executed ? 1220 : 0);
     for (const TStoredDocument& doc : StoredDocuments(file))
-        EXPECT_NE(doc.Header.Kind, dkReturn) << "stored as cancelled, sum " << doc.Header.Sum;
+        EXPECT_FALSE(doc.Header.Kind == dkReturn && c.Executed) << "stored as cancelled, sum " << doc.Header.Sum;
+    const bool decided = !c.Executed && c.ReadableAtCancel;
+    EXPECT_EQ(PosShift.Status, decided ? ssOpen : ssBlocked) << bench.Notes();
 
     bench.View.Notes.clear();
-    ContinueShift();
-    EXPECT_NE(PosShift.Status, ssOpen);
-    EXPECT_NE(bench.Notes().find("Был проведен неизвестный документ !"), std::string::npos) << bench.Notes();
+    if (PosShift.Status == ssBlocked) ContinueShift();
+    ASSERT_EQ(PosShift.Status, ssOpen) << bench.Notes();
+    const std::vector<TStoredDocument> docs = StoredDocuments(file);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[1].Header.Kind, dkReturn);
+    EXPECT_EQ(docs[1].Header.Sum, c.Executed ? -Rub(12.20) : 0);
+    EXPECT_EQ(PosShift.Totals[pmCash], bench.Sim.State().CashInDrawer * kKopeck);
+    EXPECT_EQ(rdNone, bench.Sim.State().Doc.Kind);
+    // A return by the same receipt goes through cleanly afterwards.
+    ASSERT_TRUE(archived.Load(file, receipt));
+    ASSERT_TRUE(StartReturnDocument(PosShift, PosReturnDocument, smReturn)) << bench.Notes();
+    TReturnDocument& again = *PosReturnDocument;
+    ASSERT_TRUE(AddReturnLine(&again, ReturnOf(*archived.Part->Lines[0], Qty(1))));
+    ASSERT_TRUE(AddRefundPayment(&again, RefundOf(*archived.Part->Payments[0], -again.Balance)));
+    EXPECT_TRUE(FinishReturnDocument(&again)) << bench.Notes();
+    FreeReturnDocument(PosReturnDocument);
+    EXPECT_EQ(PosShift.Totals[pmCash], bench.Sim.State().CashInDrawer * kKopeck);
+    EXPECT_EQ(PosShift.Status, ssOpen) << bench.Notes();
 }
+
+INSTANTIATE_TEST_SUITE_P(Soak, UndecidedRefund,
+                         ::testing::Values(TUndecidedCase{"RegisteredShownAtTheCancel", true, true},
+                                           TUndecidedCase{"RegisteredUnreadableAtTheCancel", true, false},
+                                           TUndecidedCase{"RefusedShownAtTheCancel", false, true},
+                                           TUndecidedCase{"RefusedUnreadableAtTheCancel", false, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace soak

@@ -402,7 +402,7 @@ bool ContinueShift() {
         PosShift.Status = ssBlocked;
         return false;
     }
-    if (!StorePendingReturn()) {
+    if (!StorePendingReturn() || !StoreUndecidedReturn(s.DocCounter)) {
         ShowInfo(kReturnNotStoredNote);
         PosShift.Status = ssBlocked;
         return false;
