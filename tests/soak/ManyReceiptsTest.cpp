@@ -309,6 +309,7 @@ public:
         if (!reader.OpenShiftFile(B.History->FileName(), faReadOnly)) return Fail("the shift file does not open");
         int stored = 0;
         TMoney storedSales = 0;
+        TMoney storedReturns = 0;  // returns and annulments
         std::int32_t lastNumber = 0;
         bool rising = true;
         reader.EnumUsers([&](TSessionManager& m) {
@@ -320,6 +321,7 @@ public:
                     ++stored;
                     storedSales += h.Sum;
                 }
+                if (h.Kind == dkReturn) storedReturns -= h.Sum;
                 return false;
             });
             return false;
@@ -339,6 +341,9 @@ public:
         if (storedSales != st.ShiftSales * kKopeck)
             return Fail("stored sales " + std::to_string(storedSales) + " against the registrar's " +
                         std::to_string(st.ShiftSales * kKopeck));
+        if (storedReturns != (st.ShiftReturns + st.ShiftAnnuls) * kKopeck)
+            return Fail("stored returns and annulments " + std::to_string(storedReturns) + " against the registrar's " +
+                        std::to_string((st.ShiftReturns + st.ShiftAnnuls) * kKopeck));
         const TMoney total = header.Totals[0] - st.GrandTotal * kKopeck;
         if (total < -kKopeck || total > kKopeck)
             return Fail("sales total " + std::to_string(header.Totals[0]) + " against the registrar's " +
