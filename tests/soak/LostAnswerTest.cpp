@@ -193,6 +193,10 @@ TEST_P(UndecidedRefund, IsStoredAsTheRegistrarCountedIt) {
         EXPECT_FALSE(doc.Header.Kind == dkReturn && c.Executed) << "stored as cancelled, sum " << doc.Header.Sum;
     const bool decided = !c.Executed && c.ReadableAtCancel;
     EXPECT_EQ(PosShift.Status, decided ? ssOpen : ssBlocked) << bench.Notes();
+    EXPECT_EQ(bench.Notes().find("Возврат не отменен: ФР мог его зарегистрировать !\r\nСмена заблокирована, "
+                                 "продолжите смену.") != std::string::npos,
+              !decided)
+        << bench.Notes();
 
     bench.View.Notes.clear();
     if (PosShift.Status == ssBlocked) ContinueShift();
