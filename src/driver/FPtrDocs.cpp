@@ -5,16 +5,23 @@ bool TFPtrDocs::FPtrOpenDocument(TFPtrDocType kind) {
     Link.PaymentsSent = 0;
     ErrorShownInDocument = false;
     SkipLogin = false;
-    DocumentTouched = false;
-    PaymentTouched = false;
-    UndecidedKind = fdNone;
-    EndingCount = TDocumentCount{};
     Link.Clock().SleepMs(kOpenPauseMs);
     bool ok = Link.FPtrQueryStatus(false);
     if (ok) {
-        if (Info().DocumentOpen) Link.SetFPtrState(lsError, feDocumentCreate);
-        else if (kind >= fdSale && kind <= fdCashIn) CurrentDocType = kind;
-        else Link.SetFPtrState(lsError, feBadDocumentType);
+        if (Info().DocumentOpen) {
+            Link.SetFPtrState(lsError, feDocumentCreate);
+        } else if (kind >= fdSale && kind <= fdCashIn) {
+            CurrentDocType = kind;
+            // Only a document begun here ends the one before: while the
+            // registrar holds that one open, it stays the one under way, so
+            // that no later line takes it for a receipt of its own.
+            DocumentTouched = false;
+            PaymentTouched = false;
+            UndecidedKind = fdNone;
+            EndingCount = TDocumentCount{};
+        } else {
+            Link.SetFPtrState(lsError, feBadDocumentType);
+        }
     }
     // A failed status query is a failure too, even when the kind was already set.
     return ok && !Info().DocumentOpen && CurrentDocType == kind;

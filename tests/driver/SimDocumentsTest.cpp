@@ -529,6 +529,31 @@ TEST_F(TSimDriverTest, LineAfterAFailedPaymentNeverJoinsTheOpenReceipt) {
     EXPECT_EQ(before + 450, Sim.State().GrandTotal);
 }
 
+// A line refused because the registrar still holds the previous receipt
+// open (its payment failed) leaves that receipt the one under way: every
+// further line is refused the same way, also after a status fill, and none
+// joins the open receipt until the device check has cancelled it.
+TEST_F(TSimDriverTest, EveryLineAfterAFailedPaymentIsRefusedWhileTheReceiptStaysOpen) {
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({rfNak, "2", 0, 4});
+    EXPECT_FALSE(Pay(MakePayment(pmCash, R(10.00))));
+    Sim.ClearFaults();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_FALSE(Line(MakeLine("Salt", R(1), R(4.50)))) << attempt;
+        EXPECT_EQ(feDocumentCreate, Dialog.Codes().back()) << attempt;
+        TRegistrarStatus st{};
+        ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    }
+    EXPECT_EQ(1u, Sim.State().Doc.Lines.size()) << "no line joined the open receipt";
+    EXPECT_TRUE(Drv.Check());
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+    const std::int64_t before = Sim.State().GrandTotal;
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_EQ(before + 450, Sim.State().GrandTotal);
+}
+
 // An X report prints once whatever happens to its answer: one whose answer
 // failed was printed when the registrar's document counter moved, and is sent
 // again only while the counter shows it was not.

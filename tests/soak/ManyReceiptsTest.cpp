@@ -104,9 +104,15 @@ public:
     // The fault kinds in the mix: every operation gets every kind.
     std::vector<int> Kinds;
 
+    // How often an operation gets a fault (percent), and how many requests in
+    // a row one hits at most (more than one defeats the driver's resends and
+    // the reads that follow a failed command).
+    int FaultPercent = 30;
+    int MaxHits = 1;
+
     void InjectFault(const std::vector<int>& kinds, const std::vector<std::string>& targets = {}) {
         LastFault.clear();
-        if (kinds.empty() || !Chance(30)) return;
+        if (kinds.empty() || !Chance(FaultPercent)) return;
         const int kind = kinds[static_cast<std::size_t>(Pick(static_cast<int>(kinds.size())))];
         ++Counts.Faults[kind];
         if (kind == fkWriteFails) {
@@ -124,7 +130,7 @@ public:
         if (aimed) f.Target = targets[static_cast<std::size_t>(Pick(static_cast<int>(targets.size())))];
         // An operation sends few of its own commands: mostly the first is hit.
         f.Skip = aimed ? Pick(4) / 3 : Pick(3);
-        f.Times = 1;
+        f.Times = MaxHits > 1 ? 1 + Pick(MaxHits) : 1;
         switch (kind) {
         case fkLostAnswer: f.Kind = rfLostAck; break;
         case fkCutReply: f.Kind = rfNoEtx; f.Param = 1; break;
@@ -140,6 +146,7 @@ public:
         B.Sim.AddFault(f);
         std::string shown = f.Target == "\x05" ? "ENQ" : f.Target == "\x11" ? "DC1" : "'" + f.Target + "'";
         LastFault = std::string(kFaultNames[kind]) + " on " + shown + " after " + std::to_string(f.Skip);
+        if (f.Times > 1) LastFault += ", " + std::to_string(f.Times) + " times";
     }
 
     void ClearFaults() {
@@ -415,14 +422,17 @@ public:
     bool Trace = std::getenv("SOAK_TRACE") != nullptr;
 };
 
-TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithTheRegistrar) {
-    // A fixed seed; SOAK_SEED=<n> in the environment replays another run.
+// One shift of `receipts` sale documents under the fault mix, closed with its
+// Z report. A fixed seed; SOAK_SEED=<n> in the environment replays another run.
+void RunShift(std::uint64_t fixedSeed, int receipts, int faultPercent, int maxHits) {
     const char* replay = std::getenv("SOAK_SEED");
-    const std::uint64_t seed = replay ? std::strtoull(replay, nullptr, 10) : 20261218;
+    const std::uint64_t seed = replay ? std::strtoull(replay, nullptr, 10) : fixedSeed;
     TSoakBench bench;
     ASSERT_TRUE(bench.Start(SOAK_DRIVER));
     PosSettings.MaxLines = 5;
     TSoakRun run(bench, seed);
+    run.FaultPercent = faultPercent;
+    run.MaxHits = maxHits;
     // Every fault kind hits every operation: sales, X1 reports, cash
     // documents, returns and annulments, the last three mostly on their own
     // commands. A failure that leaves the shift file numbering a document the
@@ -445,7 +455,7 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     run.JournalMark = bench.Sim.Journal().size();
     bench.View.Notes.clear();
 
-    while (run.Counts.Receipts < 1100)
+    while (run.Counts.Receipts < receipts)
         ASSERT_TRUE(run.Step()) << run.Violation;
 
     // The close with its Z report.
@@ -460,6 +470,17 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     for (int k = 0; k < fkKinds; ++k) std::printf(" %s %d;", kFaultNames[k], run.Counts.Faults[k]);
     std::printf("\n");
     for (int k : run.Kinds) EXPECT_GT(run.Counts.Faults[k], 0) << kFaultNames[k];
+}
+
+TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithTheRegistrar) {
+    RunShift(20261218, 1100, 30, 1);
+}
+
+// Most operations get a fault, and a fault may hit up to four requests in a
+// row: resends run out, and the status and counter reads after a failed
+// command fail too.
+TEST(ManyReceipts, ADenseRunOfRepeatedFaultsStaysInAgreementWithTheRegistrar) {
+    RunShift(20261218, 1100, 80, 4);
 }
 
 }  // namespace
