@@ -554,6 +554,28 @@ TEST_F(TSimDriverTest, EveryLineAfterAFailedPaymentIsRefusedWhileTheReceiptStays
     EXPECT_EQ(before + 450, Sim.State().GrandTotal);
 }
 
+// The first line of a receipt is refused (its login frame answered badly, or
+// the line NAK'd): nothing of it is on the registrar, and the driver's
+// receipt ends with it. The next receipt is one of its own: its copy holds
+// only its own lines, so that its covering payment, carried out with the
+// answer lost, is recognised as taken and checked against its own total.
+TEST_F(TSimDriverTest, RefusedFirstLineLeavesNothingForTheNextReceipt) {
+    OpenDriver();
+    for (const TRegSimFault& fault : {TRegSimFault{rfGarbage, "W", 0, 4}, TRegSimFault{rfNak, " ", 0, 4}}) {
+        const std::int64_t before = Sim.State().GrandTotal;
+        Sim.AddFault(fault);
+        EXPECT_FALSE(Line(MakeLine("Bread", R(1), R(9.00)))) << fault.Kind;
+        Sim.ClearFaults();
+        EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << fault.Kind;
+        ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50)))) << fault.Kind;
+        Sim.AddFault({rfLostAck, "2", 0, 1});
+        EXPECT_TRUE(Pay(MakePayment(pmCash, R(5.00)))) << fault.Kind;
+        Sim.ClearFaults();
+        EXPECT_EQ(before + 450, Sim.State().GrandTotal) << fault.Kind;
+        EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType) << fault.Kind;
+    }
+}
+
 // An X report prints once whatever happens to its answer: one whose answer
 // failed was printed when the registrar's document counter moved, and is sent
 // again only while the counter shows it was not.
