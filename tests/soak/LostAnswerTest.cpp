@@ -226,5 +226,62 @@ INSTANTIATE_TEST_SUITE_P(Soak, UndecidedRefund,
                                            TUndecidedCase{"RefusedUnreadableAtTheCancel", false, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A return refunded by card and in cash: the registrar registers the card
+// refund (a document of its own, no cancel undoes it), then refuses the cash
+// one. The return is not stored cancelled, and the continuation does not
+// resume as if nothing had happened, also when the shift file already counts
+// a document the registrar does not (a cash document it refused): it reports
+// the document the registrar printed.
+class PartlyRegisteredReturn : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PartlyRegisteredReturn, IsReportedAtTheContinuation) {
+    const bool fileAhead = GetParam();
+    TSoakBench bench;
+    ASSERT_TRUE(bench.Start(SOAK_DRIVER));
+    ASSERT_TRUE(OpenShift(PosCashier)) << bench.Notes();
+    const std::string file = bench.History->FileName();
+    if (fileAhead) {
+        bench.Sim.AddFault({rfNak, "918", 0, 4});
+        CashIn("100", 3);
+        bench.Sim.ClearFaults();
+        ASSERT_EQ(StoredDocuments(file).back().Header.NotConfirmed, 1);
+    }
+    TSaleDocument& sale = CurrentSaleDocument();
+    ASSERT_TRUE(OpenSaleDocument(PosShift, sale));
+    ASSERT_TRUE(AddDocLine(&sale, Goods("Bread", Qty(2), Rub(20.00), 101), false));
+    ASSERT_TRUE(AddDocPayment(&sale, Payment(pmCard, Rub(20), "4276000011112222=2512")));
+    ASSERT_TRUE(AddDocPayment(&sale, Payment(pmCash, Rub(20))));
+    ASSERT_TRUE(FinishSaleDocument(PosShift, &sale)) << bench.Notes();
+    std::int32_t receipt = 0;
+    for (const TStoredDocument& d : StoredDocuments(file))
+        if (d.Header.Kind == dkSale) receipt = d.Header.DocNumber;
+    LastBrowseArguments = [&] { return TBrowseArguments{PosSettings.DeskNumber, PosShift.ShiftNumber, receipt}; };
+
+    TArchivedReceipt archived;
+    ASSERT_TRUE(archived.Load(file, receipt));
+    ASSERT_EQ(archived.Part->Payments.size(), 2u);
+    ASSERT_TRUE(StartReturnDocument(PosShift, PosReturnDocument, smReturn)) << bench.Notes();
+    TReturnDocument& d = *PosReturnDocument;
+    ASSERT_TRUE(AddReturnLine(&d, ReturnOf(*archived.Part->Lines[0], Qty(2))));
+    for (auto& p : archived.Part->Payments) ASSERT_TRUE(AddRefundPayment(&d, RefundOf(*p, Rub(20))));
+    ASSERT_EQ(d.Refunds.size(), 2u);
+    bench.Sim.AddFault({rfNak, "s8", 1, 4});
+    EXPECT_FALSE(FinishReturnDocument(&d));
+    bench.Sim.ClearFaults();
+    FreeReturnDocument(PosReturnDocument);
+    EXPECT_EQ(bench.Sim.State().ShiftReturns, 2000) << "the card refund went through";
+    for (const TStoredDocument& doc : StoredDocuments(file))
+        EXPECT_NE(doc.Header.Kind, dkReturn) << "stored, sum " << doc.Header.Sum;
+    EXPECT_EQ(PosShift.Status, ssBlocked) << bench.Notes();
+
+    bench.View.Notes.clear();
+    ContinueShift();
+    EXPECT_EQ(PosShift.Status, ssEmergencyCurrent) << bench.Notes();
+    EXPECT_NE(bench.Notes().find("Был проведен неизвестный документ !"), std::string::npos) << bench.Notes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Soak, PartlyRegisteredReturn, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "FileCountsMore" : "CountersAgree"); });
+
 }  // namespace
 }  // namespace soak

@@ -402,7 +402,8 @@ bool ContinueShift() {
         PosShift.Status = ssBlocked;
         return false;
     }
-    if (!StorePendingReturn() || !StoreUndecidedReturn(s.DocCounter)) {
+    bool partlyRegistered = false;
+    if (!StorePendingReturn() || !StoreUndecidedReturn(s.DocCounter, partlyRegistered)) {
         ShowInfo(kReturnNotStoredNote);
         PosShift.Status = ssBlocked;
         return false;
@@ -421,6 +422,9 @@ bool ContinueShift() {
         RegisterCashier(PosCashier);
         return false;
     };
+
+    // A return the registrar holds only some refunds of.
+    if (partlyRegistered) return unexplained();
 
     if (s.ZCounter == static_cast<std::uint32_t>(PosShift.ZCounter)) {
         if (s.SalesTotal == PosShift.Totals[0]) {

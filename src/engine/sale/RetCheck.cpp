@@ -597,7 +597,8 @@ bool StorePendingReturn() {
     return true;
 }
 
-bool StoreUndecidedReturn(std::uint32_t registrarDocCounter) {
+bool StoreUndecidedReturn(std::uint32_t registrarDocCounter, bool& unexplained) {
+    unexplained = false;
     if (!UndecidedWaiting()) return true;
     TUndecidedReturn& u = *gUndecidedReturn;
     // What the registrar counted since the refunds, less the documents the
@@ -614,9 +615,10 @@ bool StoreUndecidedReturn(std::uint32_t registrarDocCounter) {
         stored.Data.Total = 0;
         stored.Reversals.clear();
     } else {
-        // Some of its refunds, or documents of another's: the continuation's
-        // comparison tells the registrar's difference.
+        // Some of its refunds, or documents of another's: the registrar
+        // printed what the shift file cannot hold as it is.
         gUndecidedReturn.reset();
+        unexplained = true;
         return true;
     }
     if (!stored.Store()) return false;
