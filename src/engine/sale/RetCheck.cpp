@@ -149,9 +149,10 @@ bool ReturnWaiting() {
     return gPendingReturn != nullptr;
 }
 
-// A return one of whose refunds failed without the registrar telling whether
-// it took it, and that the devices then could not cancel: the registrar may
-// hold its refunds, each a document of its own. Kept with the registrar's
+// A return one of whose refunds failed and that the devices then would not
+// cancel (the registrar could not tell whether it took the refund, or holds
+// earlier refunds of it): the registrar may hold its refunds, each a document
+// of its own. Kept with the registrar's
 // document counter before the refunds and the shift file's at the failure;
 // the continuation stores it as registered when the registrar counted all its
 // refunds since, or as cancelled when it counted none.
