@@ -340,33 +340,45 @@ bool TFPtrCommands::FPtrZAndClose() {
     return ok;
 }
 
-// The X report takes a number of the registrar's document counter: an X
-// report whose answer failed was printed when the counter moved by one, and
-// is sent again only while the counter shows it was not, so that a lost
-// answer never prints a second report.
+TFPtrCommands::TDocumentCount TFPtrCommands::FPtrCountDocuments() {
+    const TFPtrLinkState state = Info().State;
+    const std::uint16_t code = Info().ErrorCode;
+    const std::string message = Info().Message;
+    TDocumentCount count;
+    count.Read = FPtrReadInfo();
+    count.Before = Info().DocCounter;
+    Link.SetFPtrState(state, code, message);
+    return count;
+}
+
+TFPtrCommands::TCounted TFPtrCommands::FPtrDocumentCounted(const TDocumentCount& count, std::int32_t documents) {
+    if (!count.Read) return cnUnread;
+    const TFPtrLinkState state = Info().State;
+    const std::uint16_t code = Info().ErrorCode;
+    const std::string message = Info().Message;
+    const bool read = FPtrReadInfo();
+    const std::int32_t now = Info().DocCounter;
+    Link.SetFPtrState(state, code, message);
+    if (!read) return cnUnread;
+    if (now == count.Before) return cnUnmoved;
+    return now == count.Before + documents ? cnMoved : cnOther;
+}
+
+// An X report whose answer failed was printed when the registrar's document
+// counter moved by one, and is sent again only while the counter shows it was
+// not, so that a lost answer never prints a second report.
 bool TFPtrCommands::FPtrPrintXReport() {
-    // A registrar error left from before stays pending, so that the command
-    // clears it first.
-    const TFPtrLinkState pendingState = Info().State;
-    const std::uint16_t pendingCode = Info().ErrorCode;
-    const std::string pendingMessage = Info().Message;
-    const bool counted = FPtrReadInfo();
-    const std::int32_t before = Info().DocCounter;
-    Link.SetFPtrState(pendingState, pendingCode, pendingMessage);
+    const TDocumentCount count = FPtrCountDocuments();
     bool ok = FPtrSendCommand("I\xE0X");
-    for (int resend = 0; !ok && counted && resend < TFPtrLink::kMaxResend; ++resend) {
-        const TFPtrLinkState state = Info().State;
+    for (int resend = 0; !ok && count.Read && resend < TFPtrLink::kMaxResend; ++resend) {
         const std::uint16_t code = Info().ErrorCode;
-        const std::string message = Info().Message;
-        const bool read = FPtrReadInfo();
-        if (read && Info().DocCounter == before + 1) {
+        const TCounted counted = FPtrDocumentCounted(count);
+        if (counted == cnMoved) {
             Link.SetFPtrState(lsReady, feNone);
             return true;
         }
-        Link.SetFPtrState(state, code, message);
         // A report the registrar refused with an error of its own is not sent again.
-        const bool refused = code >= 1 && code < 1000 && code != feCommandFailed;
-        if (!read || Info().DocCounter != before || refused) break;
+        if (counted != cnUnmoved || RefusedByRegistrar(code)) break;
         ok = FPtrSendCommand("I\xE0X");
     }
     return ok;

@@ -73,6 +73,27 @@ public:
     bool FPtrPrintReport(int kind);
     bool FPtrPrintXReport();
 
+    // A command that completes a registrar document of its own (the X report,
+    // a return's refund, the payment that closes an annulment) moves the
+    // registrar's document counter by one: the counter is read before it and,
+    // when its answer failed, again after it, which tells whether it was taken.
+    struct TDocumentCount {
+        bool Read = false;
+        std::int32_t Before = 0;
+    };
+    enum TCounted { cnUnread, cnUnmoved, cnMoved, cnOther };
+    // Reads the counter; a registrar error still pending stays pending, so
+    // that the command clears it first.
+    TDocumentCount FPtrCountDocuments();
+    // Reads the counter again and says whether it moved by `documents` since
+    // `count`; the link state stays as the command left it.
+    TCounted FPtrDocumentCounted(const TDocumentCount& count, std::int32_t documents = 1);
+    // The command was refused by the registrar with an error of its own (not
+    // merely unconfirmed): it was not carried out.
+    static bool RefusedByRegistrar(std::uint16_t code) {
+        return code >= 1 && code < 1000 && code != feCommandFailed;
+    }
+
     // Cancels an unfinished document; the documents layer provides it.
     virtual bool FPtrCancelDocument() = 0;
     // The registrar's status was read and shows no open document: the

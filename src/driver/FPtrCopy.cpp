@@ -414,13 +414,17 @@ bool TZeltaDriver::AnnulLine(const TSaleLine& line) {
 
 // The first line of a document failed, so the workstation holds no document
 // open; one the registrar began with that line all the same (its answer was
-// lost) is cancelled, so that no later line joins it. The line's own failure
-// stays the one reported.
+// lost) is cancelled, so that no later line joins it, and one it never began
+// is over here too, so that the next line begins a document of its own. The
+// line's own failure stays the one reported.
 void TZeltaDriver::AbandonBegunDocument() {
     const TFPtrLinkState state = Link.Info.State;
     const std::uint16_t code = Link.Info.ErrorCode;
     const std::string message = Link.Info.Message;
-    if (Link.FPtrQueryStatus(true) && Link.Info.DocumentOpen) Docs.FPtrCancelDocument();
+    if (Link.FPtrQueryStatus(true)) {
+        if (Link.Info.DocumentOpen) Docs.FPtrCancelDocument();
+        else Docs.FPtrNoDocumentOpen();
+    }
     Link.SetFPtrState(state, code, message);
 }
 

@@ -5,20 +5,37 @@ bool TFPtrDocs::FPtrOpenDocument(TFPtrDocType kind) {
     Link.PaymentsSent = 0;
     ErrorShownInDocument = false;
     SkipLogin = false;
-    DocumentTouched = false;
-    PaymentTouched = false;
     Link.Clock().SleepMs(kOpenPauseMs);
     bool ok = Link.FPtrQueryStatus(false);
     if (ok) {
-        if (Info().DocumentOpen) Link.SetFPtrState(lsError, feDocumentCreate);
-        else if (kind >= fdSale && kind <= fdCashIn) CurrentDocType = kind;
-        else Link.SetFPtrState(lsError, feBadDocumentType);
+        if (Info().DocumentOpen) {
+            Link.SetFPtrState(lsError, feDocumentCreate);
+        } else if (kind >= fdSale && kind <= fdCashIn) {
+            CurrentDocType = kind;
+            // Only a document begun here ends the one before: while the
+            // registrar holds that one open, it stays the one under way, so
+            // that no later line takes it for a receipt of its own.
+            DocumentTouched = false;
+            PaymentTouched = false;
+            UndecidedKind = fdNone;
+            EndingCount = TDocumentCount{};
+        } else {
+            Link.SetFPtrState(lsError, feBadDocumentType);
+        }
     }
     // A failed status query is a failure too, even when the kind was already set.
     return ok && !Info().DocumentOpen && CurrentDocType == kind;
 }
 
 bool TFPtrDocs::FPtrCancelDocument() {
+    if (UndecidedKind != fdNone) {
+        const bool unregistered = EndingUnregistered();
+        UndecidedKind = fdNone;
+        if (!unregistered) {
+            if (Info().ErrorCode == feNone) Link.SetFPtrState(lsError, feCommandFailed);
+            return false;
+        }
+    }
     bool ok = Link.FPtrQueryStatus(false);
     if (ok && Info().DocumentOpen) {
         ok = FPtrSendCommand("7", true);
@@ -28,25 +45,62 @@ bool TFPtrDocs::FPtrCancelDocument() {
     return ok;
 }
 
-// A line or payment of a sale or an annulment receipt that was not confirmed
-// was carried out all the same when the registrar holds the receipt open with
-// exactly one line (or payment) more than were confirmed: its answer was lost.
+// A line or payment that was not confirmed was carried out all the same when
+// the registrar's counts show it: a sale or an annulment receipt it still
+// holds open has exactly one line (or payment) more than were confirmed; a
+// refund moved the document counter by one more than the return's confirmed
+// refunds did, and an annulment's payment after which no document is open
+// any more (the payment covered the annulment and closed it) by one. A return
+// or an annulment that may have been registered, wholly or in part, although
+// this does not show it, is left undecided for the cancel that follows.
 bool TFPtrDocs::TakenAfterAll(bool line) {
-    if (CurrentDocType != fdSale && CurrentDocType != fdAnnul) return false;
+    UndecidedKind = fdNone;
+    const TFPtrDocType kind = CurrentDocType;
+    if (kind != fdSale && kind != fdAnnul && kind != fdReturn) return false;
     const std::uint16_t code = Info().ErrorCode;
-    if (code >= 1 && code < 1000 && code != feCommandFailed) return false;  // refused by the registrar
+    // The return's earlier refunds stay registered whatever became of this one.
+    const bool refundsBefore = kind == fdReturn && Link.PaymentsSent > 0;
+    if (RefusedByRegistrar(code)) {
+        if (refundsBefore) UndecidedKind = kind;
+        return false;
+    }
     const TFPtrLinkState state = Info().State;
     const std::string message = Info().Message;
-    TFPtrCounters c;
-    if (Link.FPtrQueryStatus(true) && Info().DocumentOpen && Link.FPtrReadCounters(c)) {
-        const auto count = static_cast<std::uint32_t>(line ? c.Lines : c.Payments);
-        if (count == (line ? Link.LinesSent : Link.PaymentsSent) + 1) {
-            Link.SetFPtrState(lsReady, feNone);
-            return true;
+    bool taken = false;
+    bool open = false;
+    TCounted counted = cnUnread;
+    if (kind == fdReturn) {
+        counted = FPtrDocumentCounted(EndingCount, static_cast<std::int32_t>(Link.PaymentsSent) + 1);
+    } else if (Link.FPtrQueryStatus(true)) {
+        open = Info().DocumentOpen;
+        TFPtrCounters c;
+        if (open && Link.FPtrReadCounters(c)) {
+            const auto count = static_cast<std::uint32_t>(line ? c.Lines : c.Payments);
+            taken = count == (line ? Link.LinesSent : Link.PaymentsSent) + 1;
+        } else if (!open && !line && kind == fdAnnul) {
+            counted = FPtrDocumentCounted(EndingCount);
         }
     }
-    Link.SetFPtrState(state, code, message);
-    return false;
+    taken = taken || counted == cnMoved;
+    const bool mayHaveEnded = !line && kind != fdSale && !open && (counted != cnUnmoved || refundsBefore);
+    if (!taken && mayHaveEnded) UndecidedKind = kind;
+    if (taken) Link.SetFPtrState(lsReady, feNone);
+    else Link.SetFPtrState(state, code, message);
+    return taken;
+}
+
+bool TFPtrDocs::EndingUnregistered() {
+    const TFPtrLinkState state = Info().State;
+    const std::uint16_t code = Info().ErrorCode;
+    const std::string message = Info().Message;
+    if (UndecidedKind == fdAnnul && Link.FPtrQueryStatus(true) && Info().DocumentOpen) {
+        Link.SetFPtrState(state, code, message);
+        return true;
+    }
+    const TCounted counted = FPtrDocumentCounted(EndingCount, 0);
+    if (counted == cnUnread) Link.SetFPtrState(lsError, feNoState);
+    else Link.SetFPtrState(state, code, message);
+    return counted == cnUnmoved;
 }
 
 void TFPtrDocs::FPtrNoDocumentOpen() {
@@ -121,6 +175,8 @@ bool TFPtrDocs::FPtrSendPayment(std::uint8_t means, std::string_view, std::strin
     }
     DocumentTouched = true;
     PaymentTouched = true;
+    if ((CurrentDocType == fdReturn || CurrentDocType == fdAnnul) && Link.PaymentsSent == 0)
+        EndingCount = FPtrCountDocuments();
     bool ok = FPtrSendCommand(prefix + sum, SkipLogin) || TakenAfterAll(false);
     if (ok) ++Link.PaymentsSent;
     SkipLogin = ok;

@@ -44,7 +44,9 @@ public:
     // Cancels the registrar's open document with "7". When the registrar
     // refuses, only a text document is closed instead; any other document is
     // left open and the failure reported, so that a receipt the workstation
-    // cancelled is never closed as registered.
+    // cancelled is never closed as registered. An undecided refund or
+    // annulment that the registrar's counter shows registered, or whose
+    // counter cannot be read, is not cancelled: the failure is reported once.
     bool FPtrCancelDocument() override;
     // The registrar has no open document: a document it began is over, so
     // the kind under way and its counts go back to none. A document begun
@@ -61,6 +63,21 @@ public:
     bool FPtrSendText(std::string_view text, bool last);
     // A line (or payment) that was not confirmed, shown taken by the registrar's counts.
     bool TakenAfterAll(bool line);
+
+    // The registrar's document counter read before the first refund of a
+    // return or the first payment of an annulment: each refund, and the
+    // payment that covers an annulment, ends a registrar document of its own.
+    TDocumentCount EndingCount;
+    // A refund or an annulment's payment that failed while the registrar may
+    // hold the document, or some of a return's refunds: its answer failed and
+    // its taking could not be read, or earlier refunds of the return went
+    // through. The kind stays until a new document begins or the cancel that
+    // follows has read the registrar again.
+    TFPtrDocType UndecidedKind = fdNone;
+    // The undecided return or annulment left nothing registered: the
+    // registrar still holds the annulment open, or its counter did not move
+    // since the document's first refund or payment.
+    bool EndingUnregistered();
 
     static constexpr int kOpenPauseMs = 500;
 };

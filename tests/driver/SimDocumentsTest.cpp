@@ -529,6 +529,53 @@ TEST_F(TSimDriverTest, LineAfterAFailedPaymentNeverJoinsTheOpenReceipt) {
     EXPECT_EQ(before + 450, Sim.State().GrandTotal);
 }
 
+// A line refused because the registrar still holds the previous receipt
+// open (its payment failed) leaves that receipt the one under way: every
+// further line is refused the same way, also after a status fill, and none
+// joins the open receipt until the device check has cancelled it.
+TEST_F(TSimDriverTest, EveryLineAfterAFailedPaymentIsRefusedWhileTheReceiptStaysOpen) {
+    OpenDriver();
+    ASSERT_TRUE(Line(MakeLine("Bread", R(1), R(9.00))));
+    Sim.AddFault({rfNak, "2", 0, 4});
+    EXPECT_FALSE(Pay(MakePayment(pmCash, R(10.00))));
+    Sim.ClearFaults();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_FALSE(Line(MakeLine("Salt", R(1), R(4.50)))) << attempt;
+        EXPECT_EQ(feDocumentCreate, Dialog.Codes().back()) << attempt;
+        TRegistrarStatus st{};
+        ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    }
+    EXPECT_EQ(1u, Sim.State().Doc.Lines.size()) << "no line joined the open receipt";
+    EXPECT_TRUE(Drv.Check());
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+    const std::int64_t before = Sim.State().GrandTotal;
+    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_EQ(before + 450, Sim.State().GrandTotal);
+}
+
+// The first line of a receipt is refused (its login frame answered badly, or
+// the line NAK'd): nothing of it is on the registrar, and the driver's
+// receipt ends with it. The next receipt is one of its own: its copy holds
+// only its own lines, so that its covering payment, carried out with the
+// answer lost, is recognised as taken and checked against its own total.
+TEST_F(TSimDriverTest, RefusedFirstLineLeavesNothingForTheNextReceipt) {
+    OpenDriver();
+    for (const TRegSimFault& fault : {TRegSimFault{rfGarbage, "W", 0, 4}, TRegSimFault{rfNak, " ", 0, 4}}) {
+        const std::int64_t before = Sim.State().GrandTotal;
+        Sim.AddFault(fault);
+        EXPECT_FALSE(Line(MakeLine("Bread", R(1), R(9.00)))) << fault.Kind;
+        Sim.ClearFaults();
+        EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << fault.Kind;
+        ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50)))) << fault.Kind;
+        Sim.AddFault({rfLostAck, "2", 0, 1});
+        EXPECT_TRUE(Pay(MakePayment(pmCash, R(5.00)))) << fault.Kind;
+        Sim.ClearFaults();
+        EXPECT_EQ(before + 450, Sim.State().GrandTotal) << fault.Kind;
+        EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType) << fault.Kind;
+    }
+}
+
 // An X report prints once whatever happens to its answer: one whose answer
 // failed was printed when the registrar's document counter moved, and is sent
 // again only while the counter shows it was not.
@@ -575,5 +622,148 @@ TEST_F(TSimDriverTest, CashDocumentIsNeverLeftOpen) {
         EXPECT_FALSE(Exec(dcCashIn, &in, sizeof in)) << target;
         EXPECT_EQ(rdNone, Sim.State().Doc.Kind) << target;
         EXPECT_EQ(drawer, Sim.State().CashInDrawer) << target;
+    }
+}
+
+// The command that ends a return's refund or an annulment (its refund "s8",
+// the payment that covers the annulment) is carried out, but its answer
+// fails. Each refund and each annulment is a document of the registrar's own:
+// its document counter moved by one, so the command counts as taken, once,
+// also when refunds came just before (their counts run on in the registrar's
+// "S2"). One the registrar refused stays a failure and registers nothing.
+struct TEndingCase {
+    const char* Name;
+    bool Annulment;
+    TRegSimFaultKind Fault;
+    int Times;
+    bool Taken;
+};
+void PrintTo(const TEndingCase& c, std::ostream* os) { *os << c.Name; }
+
+class RegisteredReturnEnd : public TSimDriverTest, public ::testing::WithParamInterface<TEndingCase> {};
+
+TEST_P(RegisteredReturnEnd, CountsOnceWhenTheRegistrarCarriedItOut) {
+    const TEndingCase& c = GetParam();
+    OpenDriver();
+    TSaleLine milk = MakeLine("Milk", R(1), R(12.50));
+    // A clean return first, so that the registrar's refund counts run on.
+    ASSERT_TRUE(Exec(dcReturnLine, &milk, sizeof milk));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(12.50)), dcReturnPayment));
+    TRegistrarStatus st{};
+    ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    Mark();
+    const TRegSimState before = Sim.State();
+    const char* target = c.Annulment ? "f" : "s8";
+    const char* ended = c.Annulment ? "---- АННУЛИРОВАНИЕ №" : "---- ВОЗВРАТ №";
+
+    bool ok;
+    if (c.Annulment) {
+        TSaleLine tea = MakeLine("Tea", R(1), R(6.00));
+        ASSERT_TRUE(Exec(dcAnnulLine, &milk, sizeof milk));
+        ASSERT_TRUE(Exec(dcAnnulLine, &tea, sizeof tea));
+        ASSERT_TRUE(Pay(MakePayment(pmCard, R(8.50)), dcAnnulPayment));
+        Sim.AddFault({c.Fault, target, 0, c.Times});
+        ok = Pay(MakePayment(pmCash, R(10.00)), dcAnnulPayment);
+    } else {
+        ASSERT_TRUE(Exec(dcReturnLine, &milk, sizeof milk));
+        ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00)), dcReturnPayment));
+        Sim.AddFault({c.Fault, target, 0, c.Times});
+        ok = Pay(MakePayment(pmCash, R(7.50)), dcReturnPayment);
+    }
+    EXPECT_EQ(c.Taken, ok) << ::testing::PrintToString(Dialog.Codes());
+    Sim.ClearFaults();
+
+    const TRegSimState after = Sim.State();
+    int printed = 0, executed = 0;
+    for (const std::string& l : Printed()) printed += l.rfind(ended, 0) == 0;
+    for (const std::string& e : Commands()) executed += e.rfind(target, 0) == 0;
+    if (c.Annulment) {
+        EXPECT_EQ(c.Taken ? 1 : 0, printed);
+        EXPECT_EQ(before.ShiftAnnuls + (c.Taken ? 1850 : 0), after.ShiftAnnuls);
+        EXPECT_EQ(before.CashInDrawer - (c.Taken ? 1000 : 0), after.CashInDrawer);
+        EXPECT_EQ(c.Taken ? 2 : 1, executed) << "the covering payment went once";
+    } else {
+        EXPECT_EQ(c.Taken ? 2 : 1, printed);
+        EXPECT_EQ(before.ShiftReturns + (c.Taken ? 1250 : 500), after.ShiftReturns);
+        EXPECT_EQ(before.CashInDrawer - (c.Taken ? 1250 : 500), after.CashInDrawer);
+        EXPECT_EQ(c.Taken ? 2 : 1, executed) << "the refund went once";
+    }
+    EXPECT_EQ(before.GrandTotal, after.GrandTotal);
+
+    // The workstation's device check and status fill follow, then the next
+    // annulment goes through cleanly.
+    if (!c.Taken) {
+        EXPECT_TRUE(Drv.Check());
+    }
+    ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    EXPECT_EQ(fdNone, Drv.Docs.CurrentDocType);
+    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
+    Mark();
+    ASSERT_TRUE(Exec(dcAnnulLine, &milk, sizeof milk));
+    ASSERT_TRUE(Pay(MakePayment(pmCash, R(12.50)), dcAnnulPayment));
+    EXPECT_TRUE(Dialog.Codes().empty()) << ::testing::PrintToString(Dialog.Codes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, RegisteredReturnEnd,
+    ::testing::Values(TEndingCase{"RefundAnswerLost", false, rfLostAck, 1, true},
+                      TEndingCase{"RefundAnswerGarbled", false, rfGarbage, 1, true},
+                      TEndingCase{"RefundAnswerBehindNoise", false, rfExtraBytes, 1, true},
+                      TEndingCase{"RefundExecutedThenNak", false, rfExecutedNak, 1, true},
+                      TEndingCase{"RefundRefused", false, rfNak, 4, false},
+                      TEndingCase{"AnnulmentAnswerLost", true, rfLostAck, 1, true},
+                      TEndingCase{"AnnulmentAnswerGarbled", true, rfGarbage, 1, true},
+                      TEndingCase{"AnnulmentAnswerBehindNoise", true, rfExtraBytes, 1, true},
+                      TEndingCase{"AnnulmentExecutedThenNak", true, rfExecutedNak, 1, true},
+                      TEndingCase{"AnnulmentPaymentRefused", true, rfNak, 4, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The refund's answer fails and the registrar's counter cannot be read after
+// it: the driver cannot tell whether the refund was registered. The refund
+// is reported failed, and the return cannot then be cancelled as if nothing
+// had been registered, unless the counter, read at the cancel, shows that.
+TEST_F(TSimDriverTest, UndecidedRefundIsNeverCancelledAsUnregistered) {
+    OpenDriver();
+    TSaleLine milk = MakeLine("Milk", R(1), R(12.50));
+    for (const bool executed : {true, false}) {
+        Mark();
+        const std::int64_t returns = Sim.State().ShiftReturns;
+        ASSERT_TRUE(Exec(dcReturnLine, &milk, sizeof milk));
+        Sim.AddFault({executed ? rfLostAck : rfNak, "s8", 0, executed ? 1 : 4});
+        Sim.AddFault({rfNoAnswer, "S1", 1, 8});
+        EXPECT_FALSE(Pay(MakePayment(pmCash, R(12.50)), dcReturnPayment)) << executed;
+        Sim.ClearFaults();
+        EXPECT_EQ(returns + (executed ? 1250 : 0), Sim.State().ShiftReturns) << executed;
+        // The cancel reads the counter: a registered refund cannot be cancelled.
+        EXPECT_EQ(!executed, Exec(dcCancelDocument, nullptr, 0)) << executed;
+        TRegistrarStatus st{};
+        ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+    }
+}
+
+// A return's second refund is refused (NAK'd, or with a registrar error of
+// its own) after its first went through: the registrar holds that refund, a
+// document of its own that no cancel undoes, so the return cannot be
+// cancelled as if nothing had been registered.
+TEST_F(TSimDriverTest, ReturnWithARegisteredRefundIsNeverCancelledAsUnregistered) {
+    OpenDriver();
+    TSaleLine milk = MakeLine("Milk", R(1), R(12.50));
+    for (const TRegSimFault& fault : {TRegSimFault{rfNak, "s8", 0, 4}, TRegSimFault{rfError, "s8", 0, 1, 8}}) {
+        const std::int64_t returns = Sim.State().ShiftReturns;
+        ASSERT_TRUE(Exec(dcReturnLine, &milk, sizeof milk));
+        ASSERT_TRUE(Pay(MakePayment(pmCard, R(5.00)), dcReturnPayment));
+        Sim.AddFault(fault);
+        EXPECT_FALSE(Pay(MakePayment(pmCash, R(7.50)), dcReturnPayment)) << fault.Kind;
+        Sim.ClearFaults();
+        EXPECT_EQ(returns + 500, Sim.State().ShiftReturns) << fault.Kind;
+        EXPECT_FALSE(Exec(dcCancelDocument, nullptr, 0)) << fault.Kind;
+        // Told once: the device check and the next return go on as usual.
+        EXPECT_TRUE(Drv.Check()) << fault.Kind;
+        TRegistrarStatus st{};
+        ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
+        ASSERT_TRUE(Exec(dcReturnLine, &milk, sizeof milk));
+        EXPECT_TRUE(Pay(MakePayment(pmCash, R(12.50)), dcReturnPayment)) << fault.Kind;
+        EXPECT_EQ(returns + 1750, Sim.State().ShiftReturns) << fault.Kind;
+        ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
     }
 }

@@ -81,5 +81,82 @@ INSTANTIATE_TEST_SUITE_P(Soak, X1Numbers,
                                            TNumbersCase{"RegistrarLeavesItsXReportUncounted", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// An X1 report the registrar printed while the shift file refused its
+// marker: the shift is blocked with a note, and the continuation stores the
+// marker, so that the file counts the registrar's documents; a cash document
+// refused by the file later on resumes the same way, with no unknown document.
+TEST(X1Numbers, MarkerTheFileRefusedIsStoredWhenTheShiftIsContinued) {
+    TSoakBench bench;
+    ASSERT_TRUE(bench.Start(SOAK_DRIVER));
+    ASSERT_TRUE(OpenShift(PosCashier)) << bench.Notes();
+    ASSERT_TRUE(SellInCash({Goods("Bread", Qty(1), Rub(30.00), 101)}, Rub(50))) << bench.Notes();
+
+    bench.History->FailWrites = true;
+    EXPECT_FALSE(PrintX1Report());
+    bench.History->FailWrites = false;
+    EXPECT_EQ(PosShift.Status, ssBlocked);
+    EXPECT_EQ(bench.Notes(), "Неудача при записи X1-отчета в архив!!!\r\nСмена заблокирована. | ");
+    EXPECT_FALSE(CashIn("100", 3)) << "nothing is sent while the marker waits";
+    bench.View.Notes.clear();
+    ContinueShift();
+    ASSERT_EQ(PosShift.Status, ssOpen) << bench.Notes();
+
+    const std::string file = bench.History->FileName();
+    std::vector<TStoredDocument> docs = StoredDocuments(file);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_TRUE(docs[1].IsX1Marker);
+    EXPECT_EQ(static_cast<std::int32_t>(bench.Sim.State().DocCounter), bench.History->Header.DocCounter);
+
+    bench.History->FailWrites = true;
+    EXPECT_FALSE(CashIn("100", 3));
+    bench.History->FailWrites = false;
+    ASSERT_EQ(PosShift.Status, ssBlocked);
+    bench.View.Notes.clear();
+    ContinueShift();
+    ASSERT_EQ(PosShift.Status, ssOpen) << bench.Notes();
+    docs = StoredDocuments(file);
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_EQ(docs[2].Header.Kind, dkCashIn);
+    for (std::size_t i = 1; i < docs.size(); ++i)
+        EXPECT_LT(docs[i - 1].Header.DocNumber, docs[i].Header.DocNumber) << "document " << i;
+    EXPECT_EQ(static_cast<std::int32_t>(bench.Sim.State().DocCounter), bench.History->Header.DocCounter);
+}
+
+// A cash document the registrar refused is stored unconfirmed, so the shift
+// file counts one document the registrar does not. After a restart the
+// senior cashier's login takes the shift up as it is, as a continuation
+// would: no mismatch question, and the numbers of the next documents still
+// rise above the file's.
+TEST(X1Numbers, RestartAfterARefusedCashDocumentTakesTheShiftUpAsItIs) {
+    TSoakBench bench;
+    ASSERT_TRUE(bench.Start(SOAK_DRIVER));
+    ASSERT_TRUE(OpenShift(PosCashier)) << bench.Notes();
+    ASSERT_TRUE(SellInCash({Goods("Bread", Qty(1), Rub(30.00), 101)}, Rub(50))) << bench.Notes();
+    bench.Sim.AddFault({rfNak, "918", 0, 4});
+    CashIn("100", 3);
+    bench.Sim.ClearFaults();
+    const std::string file = bench.History->FileName();
+    ASSERT_EQ(StoredDocuments(file).back().Header.NotConfirmed, 1) << bench.Notes();
+    ASSERT_LT(bench.Sim.State().DocCounter, bench.History->Header.DocCounter);
+
+    // The program stops and starts again; the senior cashier logs in.
+    bench.History = std::make_unique<TFailingHistory>(bench.Dir.Path);
+    PosHistory = bench.History.get();
+    PosShift = TShiftRecord{};
+    bench.View.Notes.clear();
+    LoginSeniorCashier(*bench.Users->CurrentUser());
+    EXPECT_TRUE(bench.View.Notes.empty()) << bench.Notes();
+    ASSERT_EQ(PosShift.Status, ssOpen);
+    ASSERT_EQ(bench.History->FileName(), file);
+
+    ASSERT_TRUE(SellInCash({Goods("Milk", Qty(1), Rub(58.90), 102)}, Rub(60))) << bench.Notes();
+    const std::vector<TStoredDocument> docs = StoredDocuments(file);
+    ASSERT_EQ(docs.size(), 3u);
+    for (std::size_t i = 1; i < docs.size(); ++i)
+        EXPECT_LT(docs[i - 1].Header.DocNumber, docs[i].Header.DocNumber) << "document " << i;
+    TArchivedReceipt archived;
+    EXPECT_TRUE(archived.Load(file, docs.back().Header.DocNumber)) << "the new receipt opens for a return";
+}
+
 }  // namespace
 }  // namespace soak

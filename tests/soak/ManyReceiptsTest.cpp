@@ -79,7 +79,7 @@ public:
                << PosShift.Totals[0] / kKopeck;
             const std::vector<std::string> j = B.Sim.Journal();
             os << "\nthe registrar's journal ends:";
-            for (std::size_t i = j.size() > 25 ? j.size() - 25 : 0; i < j.size(); ++i) os << "\n  " << j[i];
+            for (std::size_t i = j.size() > 40 ? j.size() - 40 : 0; i < j.size(); ++i) os << "\n  " << j[i];
             os << "\nthe shift file ends:";
             std::vector<TDocumentHeader> docs;
             TSessionManager reader;
@@ -101,18 +101,18 @@ public:
 
     // ---- faults ---------------------------------------------------------------
 
-    // The fault kinds in the mix, and those a cash document and a return or
-    // annulment get.
+    // The fault kinds in the mix: every operation gets every kind.
     std::vector<int> Kinds;
-    std::vector<int> CashKinds;
-    std::vector<int> ReturnKinds;
-    // Whether returns, annulments and cash documents get faults too, or only
-    // the sales and the X1 reports.
-    bool FaultsInEveryOperation = true;
+
+    // How often an operation gets a fault (percent), and how many requests in
+    // a row one hits at most (more than one defeats the driver's resends and
+    // the reads that follow a failed command).
+    int FaultPercent = 30;
+    int MaxHits = 1;
 
     void InjectFault(const std::vector<int>& kinds, const std::vector<std::string>& targets = {}) {
         LastFault.clear();
-        if (kinds.empty() || !Chance(30)) return;
+        if (kinds.empty() || !Chance(FaultPercent)) return;
         const int kind = kinds[static_cast<std::size_t>(Pick(static_cast<int>(kinds.size())))];
         ++Counts.Faults[kind];
         if (kind == fkWriteFails) {
@@ -124,9 +124,13 @@ public:
         const bool frame = kind == fkCutReply || kind == fkBadChecksum;
         f.Target = frame ? kFrameTargets[Pick(4)] : kCommandTargets[Pick(static_cast<int>(std::size(kCommandTargets)))];
         if (kind == fkBusy && Chance(50)) f.Target = kFrameTargets[Pick(2)];
-        if (!targets.empty()) f.Target = targets[static_cast<std::size_t>(Pick(static_cast<int>(targets.size())))];
-        f.Skip = Pick(3);
-        f.Times = 1;
+        // Mostly aimed at the operation's own commands; a reply frame's fault
+        // hits the status requests and queries that follow them.
+        const bool aimed = !targets.empty() && !frame && Chance(70);
+        if (aimed) f.Target = targets[static_cast<std::size_t>(Pick(static_cast<int>(targets.size())))];
+        // An operation sends few of its own commands: mostly the first is hit.
+        f.Skip = aimed ? Pick(4) / 3 : Pick(3);
+        f.Times = MaxHits > 1 ? 1 + Pick(MaxHits) : 1;
         switch (kind) {
         case fkLostAnswer: f.Kind = rfLostAck; break;
         case fkCutReply: f.Kind = rfNoEtx; f.Param = 1; break;
@@ -142,6 +146,7 @@ public:
         B.Sim.AddFault(f);
         std::string shown = f.Target == "\x05" ? "ENQ" : f.Target == "\x11" ? "DC1" : "'" + f.Target + "'";
         LastFault = std::string(kFaultNames[kind]) + " on " + shown + " after " + std::to_string(f.Skip);
+        if (f.Times > 1) LastFault += ", " + std::to_string(f.Times) + " times";
     }
 
     void ClearFaults() {
@@ -311,6 +316,7 @@ public:
         if (!reader.OpenShiftFile(B.History->FileName(), faReadOnly)) return Fail("the shift file does not open");
         int stored = 0;
         TMoney storedSales = 0;
+        TMoney storedReturns = 0;  // returns and annulments
         std::int32_t lastNumber = 0;
         bool rising = true;
         reader.EnumUsers([&](TSessionManager& m) {
@@ -322,6 +328,7 @@ public:
                     ++stored;
                     storedSales += h.Sum;
                 }
+                if (h.Kind == dkReturn) storedReturns -= h.Sum;
                 return false;
             });
             return false;
@@ -341,6 +348,9 @@ public:
         if (storedSales != st.ShiftSales * kKopeck)
             return Fail("stored sales " + std::to_string(storedSales) + " against the registrar's " +
                         std::to_string(st.ShiftSales * kKopeck));
+        if (storedReturns != (st.ShiftReturns + st.ShiftAnnuls) * kKopeck)
+            return Fail("stored returns and annulments " + std::to_string(storedReturns) + " against the registrar's " +
+                        std::to_string((st.ShiftReturns + st.ShiftAnnuls) * kKopeck));
         const TMoney total = header.Totals[0] - st.GrandTotal * kKopeck;
         if (total < -kKopeck || total > kKopeck)
             return Fail("sales total " + std::to_string(header.Totals[0]) + " against the registrar's " +
@@ -372,10 +382,10 @@ public:
     // One operation of the mix, its faults, the recovery and the check.
     bool Step() {
         const int op = Pick(100);
-        const bool cash = op >= 88 && op < 97;
-        if (op < 80 || op >= 97 || FaultsInEveryOperation) InjectFault(Kinds);
-        else if (cash) InjectFault(CashKinds, {"918", "908", "t"});
-        else InjectFault(ReturnKinds);
+        if (op < 80 || op >= 97) InjectFault(Kinds);
+        else if (op < 85) InjectFault(Kinds, {"s8"});
+        else if (op < 88) InjectFault(Kinds, {"d", "f", "7"});
+        else InjectFault(Kinds, {"918", "908", "t"});
         bool ok;
         if (op < 80) {
             LastOp = "sale";
@@ -397,6 +407,10 @@ public:
             ok = PrintX1Report();
         }
         ClearFaults();
+        // SOAK_TRACE=1 lists every operation of a replayed run.
+        if (Trace)
+            std::printf("receipt %d: %s, fault [%s], %s, shift %d; notes: %s\n", Counts.Receipts, LastOp.c_str(),
+                        LastFault.c_str(), ok ? "ok" : "failed", int(PosShift.Status), B.Notes().c_str());
         if (!Violation.empty()) return false;
         if (!ok) ++Counts.Failed;
         B.View.Notes.clear();
@@ -405,34 +419,27 @@ public:
 
     std::size_t JournalMark = 0;
     TMoney UnregisteredCash = 0;
+    bool Trace = std::getenv("SOAK_TRACE") != nullptr;
 };
 
-TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithTheRegistrar) {
-    // A fixed seed; SOAK_SEED=<n> in the environment replays another run.
+// One shift of `receipts` sale documents under the fault mix, closed with its
+// Z report. A fixed seed; SOAK_SEED=<n> in the environment replays another run.
+void RunShift(std::uint64_t fixedSeed, int receipts, int faultPercent, int maxHits) {
     const char* replay = std::getenv("SOAK_SEED");
-    const std::uint64_t seed = replay ? std::strtoull(replay, nullptr, 10) : 20261218;
+    const std::uint64_t seed = replay ? std::strtoull(replay, nullptr, 10) : fixedSeed;
     TSoakBench bench;
     ASSERT_TRUE(bench.Start(SOAK_DRIVER));
     PosSettings.MaxLines = 5;
     TSoakRun run(bench, seed);
-    // Every fault kind hits the sales and the X1 reports.
+    run.FaultPercent = faultPercent;
+    run.MaxHits = maxHits;
+    // Every fault kind hits every operation: sales, X1 reports, cash
+    // documents, returns and annulments, the last three mostly on their own
+    // commands. A failure that leaves the shift file numbering a document the
+    // registrar does not count (a return stored cancelled after the devices
+    // refused it, a cash document the registrar refused, stored unconfirmed)
+    // is resumed by the continuation, as nothing fiscal differs.
     for (int k = 0; k < fkKinds; ++k) run.Kinds.push_back(k);
-    // Every fault kind hits the cash documents. A return or an annulment gets
-    // the faults after which the registrar did not carry its command out (a
-    // reply cut or with a wrong check byte, NAK, silence, busy) and the failed
-    // shift-file write. Such a failure leaves the shift file numbering a
-    // document the registrar does not count (a return stored cancelled after
-    // the failure, a cash document the registrar refused, stored
-    // unconfirmed); the next continuation resumes the shift all the same, as
-    // nothing fiscal differs.
-    // Left out of the mix until the engine recovers from them: the faults
-    // after which the registrar carried a return's or an annulment's command
-    // out (an answer lost, garbled, behind noise or NAK'd). The registrar then
-    // completes the return while the shift file stores it cancelled, and the
-    // cash in the drawer parts from the registrar's.
-    run.FaultsInEveryOperation = false;
-    run.CashKinds = run.Kinds;
-    run.ReturnKinds = {fkCutReply, fkBadChecksum, fkNak, fkSilence, fkBusy, fkWriteFails};
     // The operator retries now and then, and gives up after a few tries.
     int retries = 0;
     bench.Dialog.Answer = [&](const TFPtrDialogView& v) {
@@ -448,7 +455,7 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     run.JournalMark = bench.Sim.Journal().size();
     bench.View.Notes.clear();
 
-    while (run.Counts.Receipts < 1100)
+    while (run.Counts.Receipts < receipts)
         ASSERT_TRUE(run.Step()) << run.Violation;
 
     // The close with its Z report.
@@ -463,6 +470,17 @@ TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithT
     for (int k = 0; k < fkKinds; ++k) std::printf(" %s %d;", kFaultNames[k], run.Counts.Faults[k]);
     std::printf("\n");
     for (int k : run.Kinds) EXPECT_GT(run.Counts.Faults[k], 0) << kFaultNames[k];
+}
+
+TEST(ManyReceipts, AShiftOfOverAThousandReceiptsUnderFaultsStaysInAgreementWithTheRegistrar) {
+    RunShift(20261218, 1100, 30, 1);
+}
+
+// Most operations get a fault, and a fault may hit up to four requests in a
+// row: resends run out, and the status and counter reads after a failed
+// command fail too.
+TEST(ManyReceipts, ADenseRunOfRepeatedFaultsStaysInAgreementWithTheRegistrar) {
+    RunShift(20261218, 1100, 80, 4);
 }
 
 }  // namespace

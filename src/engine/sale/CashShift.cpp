@@ -53,6 +53,7 @@ const char* const kOtherRegistrarText =
 const char* const kCashNotStoredText = "Неудача при записи кассового документа в архив!!!";
 const char* const kCashPendingText = "Предыдущий документ не записан в архив !\r\nПродолжите смену.";
 const char* const kPartNotStoredText = "Неудача при записи чека в архив!!!";
+const char* const kX1NotStoredText = "Неудача при записи X1-отчета в архив!!!";
 
 constexpr std::uint32_t kTagCashRecord = 0x07000020;
 constexpr std::size_t kSerialLength = 16;
@@ -74,6 +75,16 @@ TPendingCash gPendingCash;
 bool CashWaiting() {
     if (gPendingCash.Set && (!PosHistory || PosHistory->FileName() != gPendingCash.File)) gPendingCash = TPendingCash{};
     return gPendingCash.Set;
+}
+
+// An X1 report the registrar printed while the shift file refused its
+// marker: the marker is stored when the shift is continued, so that the file
+// counts the registrar's documents. The shift file it belongs in; empty: none.
+std::string gPendingX1File;
+
+bool X1Waiting() {
+    if (!gPendingX1File.empty() && (!PosHistory || PosHistory->FileName() != gPendingX1File)) gPendingX1File.clear();
+    return !gPendingX1File.empty();
 }
 
 void ShiftPause() {
@@ -124,6 +135,18 @@ bool StorePendingCash() {
     if (!CashWaiting()) return true;
     if (!WriteCashDocument(gPendingCash.Out, gPendingCash.Record)) return false;
     gPendingCash = TPendingCash{};
+    return true;
+}
+
+bool WriteX1Marker() {
+    return WriteKeepingBlock([](THistoryManager& h) { return h.WriteX1Report(PosShift); });
+}
+
+// The X1 marker waiting since its store failed, stored now.
+bool StorePendingX1() {
+    if (!X1Waiting()) return true;
+    if (!WriteX1Marker()) return false;
+    gPendingX1File.clear();
     return true;
 }
 
@@ -374,7 +397,13 @@ bool ContinueShift() {
         PosShift.Status = ssBlocked;
         return false;
     }
-    if (!StorePendingReturn()) {
+    if (!StorePendingX1()) {
+        ShowInfo(std::string(kX1NotStoredText) + kShiftBlockedSuffix);
+        PosShift.Status = ssBlocked;
+        return false;
+    }
+    bool partlyRegistered = false;
+    if (!StorePendingReturn() || !StoreUndecidedReturn(s.DocCounter, partlyRegistered)) {
         ShowInfo(kReturnNotStoredNote);
         PosShift.Status = ssBlocked;
         return false;
@@ -394,6 +423,9 @@ bool ContinueShift() {
         return false;
     };
 
+    // A return the registrar holds only some refunds of.
+    if (partlyRegistered) return unexplained();
+
     if (s.ZCounter == static_cast<std::uint32_t>(PosShift.ZCounter)) {
         if (s.SalesTotal == PosShift.Totals[0]) {
             const auto doc = static_cast<std::uint32_t>(PosShift.DocCounter);
@@ -411,7 +443,7 @@ bool ContinueShift() {
             // The file keeps its counter, for its numbers only rise; the
             // registration that follows takes the registrar's counter for the
             // next reconciliation.
-            if (PosShift.DocCounter >= 0 && s.DocCounter < doc) {
+            if (THistoryManager::RegistrarCountsFewerDocuments(PosShift, s)) {
                 if (s.LastFiscalNumber == fiscal) return resume();
                 // The registrar printed one fiscal document the file lacks, as
                 // above, on top of that offset: its fiscal number is taken and
@@ -508,7 +540,7 @@ bool CashOperation(const char* text, std::int32_t length, bool out) {
     if (!text || length <= 0) return false;
     // A document the registrar took is not stored yet: another cash document
     // would register a second one, and would be stored before it.
-    if (CashWaiting() || ReceiptPartsPending() || ReturnDocumentPending()) {
+    if (CashWaiting() || X1Waiting() || ReceiptPartsPending() || ReturnDocumentPending()) {
         ShowInfo(kCashPendingText);
         return false;
     }
@@ -551,11 +583,19 @@ bool CashIn(const char* text, std::int32_t length) { return CashOperation(text, 
 
 bool CashDocumentPending() { return CashWaiting(); }
 
-void ClearPendingCashDocument() { gPendingCash = TPendingCash{}; }
+void ClearPendingCashDocument() {
+    gPendingCash = TPendingCash{};
+    gPendingX1File.clear();
+}
 
 bool CashOut(const char* text, std::int32_t length) { return CashOperation(text, length, true); }
 
 bool PrintX1Report() {
     if (!Send(dcXReport, nullptr, 0)) return false;
-    return WriteKeepingBlock([](THistoryManager& h) { return h.WriteX1Report(PosShift); });
+    if (WriteX1Marker()) return true;
+    // The registrar printed the report: its marker is kept for the continuation.
+    gPendingX1File = PosHistory ? PosHistory->FileName() : std::string();
+    PosShift.Status = ssBlocked;
+    ShowInfo(std::string(kX1NotStoredText) + kShiftBlockedSuffix);
+    return false;
 }

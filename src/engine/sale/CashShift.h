@@ -43,7 +43,9 @@ bool CloseShift(const TUserRecord& user);
 // amount in the regional decimal notation.
 bool CashIn(const char* text, std::int32_t length);
 bool CashOut(const char* text, std::int32_t length);
-// The registrar's X1 report and its marker in the shift file.
+// The registrar's X1 report and its marker in the shift file. A marker the
+// file refused after the registrar printed the report blocks the shift and
+// is stored when the shift is continued.
 bool PrintX1Report();
 
 // The hardware-failure note of a registrar status that could not be read.
@@ -68,5 +70,5 @@ TMoney ParseCashAmount(const char* text, std::int32_t length, char decimalSepara
 // Whether a cash document registered on the devices is waiting to be stored
 // (the shift file refused it); it is stored when the shift is continued.
 bool CashDocumentPending();
-// Forgets a waiting cash document (a new shift, or tests).
+// Forgets a waiting cash document and a waiting X1 marker (a new shift, or tests).
 void ClearPendingCashDocument();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "Cash.h"
 #include "Cp1251.h"
@@ -24,6 +25,8 @@ const char* const kReturnSeparator = "------------------------------------------
 const char* const kReturnCancelMark = "             * * *  О Т М Е Н А  * * *";
 const char* const kReturnNotStoredNote =
     "Неудача при записи документа возврата в архив!!!\r\nСмена заблокирована.";
+const char* const kReturnUndecidedNote =
+    "Возврат не отменен: ФР мог его зарегистрировать !\r\nСмена заблокирована, продолжите смену.";
 
 std::function<TBrowseArguments()> LastBrowseArguments;
 
@@ -144,6 +147,31 @@ std::unique_ptr<TStoredReturn> gPendingReturn;
 bool ReturnWaiting() {
     if (gPendingReturn && (!PosHistory || PosHistory->FileName() != gPendingReturn->File)) gPendingReturn.reset();
     return gPendingReturn != nullptr;
+}
+
+// A return one of whose refunds failed and that the devices then would not
+// cancel (the registrar could not tell whether it took the refund, or holds
+// earlier refunds of it): the registrar may hold its refunds, each a document
+// of its own. Kept with the registrar's
+// document counter before the refunds and the shift file's at the failure;
+// the continuation stores it as registered when the registrar counted all its
+// refunds since, or as cancelled when it counted none.
+struct TUndecidedReturn {
+    std::unique_ptr<TStoredReturn> Stored;
+    std::int64_t RegistrarBefore = 0;
+    std::int64_t FileBefore = 0;
+    std::int64_t Refunds = 0;
+};
+std::unique_ptr<TUndecidedReturn> gUndecidedReturn;
+
+// The registrar's document counter before the refunds of the return being
+// finished (taken at its start's reconciliation); none outside the finishing.
+std::optional<std::int64_t> gRegistrarBeforeRefunds;
+
+bool UndecidedWaiting() {
+    if (gUndecidedReturn && (!PosHistory || PosHistory->FileName() != gUndecidedReturn->Stored->File))
+        gUndecidedReturn.reset();
+    return gUndecidedReturn != nullptr;
 }
 
 bool StoreDocument(const TReturnDocument& d) {
@@ -523,8 +551,12 @@ bool FinishReturnDocument(TReturnDocument* document) {
     if (d.Status != rsOpen) return false;
     d.Reconciled = false;
     struct TLinesSentReset {
-        ~TLinesSentReset() { PosLinesSent = 0; }
+        ~TLinesSentReset() {
+            PosLinesSent = 0;
+            gRegistrarBeforeRefunds.reset();
+        }
     } reset;
+    gRegistrarBeforeRefunds = PosShift.DocCounter;
 
     if (!CheckDrawerForRefunds(d)) return false;
 
@@ -556,7 +588,7 @@ bool FinishReturnDocument(TReturnDocument* document) {
     return false;
 }
 
-bool ReturnDocumentPending() { return ReturnWaiting(); }
+bool ReturnDocumentPending() { return ReturnWaiting() || UndecidedWaiting(); }
 
 bool StorePendingReturn() {
     if (!ReturnWaiting()) return true;
@@ -566,7 +598,40 @@ bool StorePendingReturn() {
     return true;
 }
 
-void ClearPendingReturn() { gPendingReturn.reset(); }
+bool StoreUndecidedReturn(std::uint32_t registrarDocCounter, bool& unexplained) {
+    unexplained = false;
+    if (!UndecidedWaiting()) return true;
+    TUndecidedReturn& u = *gUndecidedReturn;
+    // What the registrar counted since the refunds, less the documents the
+    // shift file stored meanwhile (each of them counted by the registrar too).
+    const std::int64_t file = PosHistory ? PosHistory->Header.DocCounter : 0;
+    const std::int64_t counted = (static_cast<std::int64_t>(registrarDocCounter) - u.RegistrarBefore) - (file - u.FileBefore);
+    TStoredReturn& stored = *u.Stored;
+    if (counted == u.Refunds) {
+        stored.Data.Reconciled = true;
+    } else if (counted == 0) {
+        // Nothing of it registered: stored as a cancelled document, and no
+        // card money moves.
+        stored.Data.Reconciled = true;
+        stored.Data.Total = 0;
+        stored.Reversals.clear();
+    } else {
+        // Some of its refunds, or documents of another's: the registrar
+        // printed what the shift file cannot hold as it is.
+        gUndecidedReturn.reset();
+        unexplained = true;
+        return true;
+    }
+    if (!stored.Store()) return false;
+    const std::unique_ptr<TUndecidedReturn> done = std::move(gUndecidedReturn);
+    for (const auto& pair : done->Stored->Reversals) SendReversal(pair);
+    return true;
+}
+
+void ClearPendingReturn() {
+    gPendingReturn.reset();
+    gUndecidedReturn.reset();
+}
 
 bool CancelReturnDocument(TReturnDocument* document) {
     if (!document || document->Lines.empty()) return false;
@@ -575,6 +640,19 @@ bool CancelReturnDocument(TReturnDocument* document) {
         if (!Send(dcCancelDocument, nullptr, 0)) {
             d.Reconciled = false;
             BlockShift();
+            // A return being finished that the devices would not cancel: its
+            // refunds may be registered. Kept for the continuation, and not
+            // stored as cancelled.
+            if (d.Kind == smReturn && gRegistrarBeforeRefunds && PosHistory) {
+                auto u = std::make_unique<TUndecidedReturn>();
+                u->Stored = std::make_unique<TStoredReturn>(d);
+                u->RegistrarBefore = *gRegistrarBeforeRefunds;
+                u->FileBefore = PosHistory->Header.DocCounter;
+                u->Refunds = static_cast<std::int64_t>(d.Refunds.size());
+                gUndecidedReturn = std::move(u);
+                d.Status = rsArchiveFailed;
+                ShowInfo(kReturnUndecidedNote);
+            }
             return false;
         }
         d.Reconciled = true;

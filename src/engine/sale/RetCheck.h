@@ -153,6 +153,14 @@ bool SetReturnLineSum(bool check, TMoney value);
 extern const char* const kReturnNotStoredNote;
 bool ReturnDocumentPending();
 bool StorePendingReturn();
+// A return the devices could not cancel after one of its refunds failed
+// (its status rsArchiveFailed, the shift blocked) waits as well:
+// StoreUndecidedReturn, given the registrar's document counter when the shift
+// is continued, stores it as registered when the registrar counted all its
+// refunds, as cancelled when it counted none; otherwise it lets it go and sets
+// `unexplained` (the registrar printed documents the shift file lacks). False
+// only when the store failed.
+bool StoreUndecidedReturn(std::uint32_t registrarDocCounter, bool& unexplained);
 void ClearPendingReturn();
 
 // The steps of the finishing. The card reversals (ReverseRefundPayment) are

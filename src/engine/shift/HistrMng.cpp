@@ -144,6 +144,9 @@ bool THistoryManager::ResumeShift(std::int32_t desk, const TRegistrarStatus& sta
         found = stored;
     else if (ResumeStatus.DocCounter == static_cast<std::uint32_t>(Header.DocCounter) + 1)
         found = ssBlocked;
+    else if (RegistrarCountsFewerDocuments(Header, ResumeStatus) &&
+             ResumeStatus.LastFiscalNumber == static_cast<std::uint32_t>(Header.LastFiscalNumber))
+        found = stored;
     else
         found = ssEmergencyCurrent;
     Header.Status = found;

@@ -71,6 +71,15 @@ public:
     // Opens the desk's current shift file and compares it with the registrar;
     // asks whether to go on when an open shift disagrees.
     bool ResumeShift(std::int32_t desk, const TRegistrarStatus& status);
+    // The registrar counts fewer documents than the shift: the shift file
+    // numbers documents the registrar never counted (a cash document it
+    // refused, stored unconfirmed; a return stored cancelled after the devices
+    // refused it). With the same Z counter, sales total and last fiscal number
+    // nothing fiscal differs, and the shift goes on with the file's counter,
+    // for its numbers only rise.
+    static bool RegistrarCountsFewerDocuments(const TShiftRecord& shift, const TRegistrarStatus& status) {
+        return shift.DocCounter >= 0 && status.DocCounter < static_cast<std::uint32_t>(shift.DocCounter);
+    }
     // Gives the current file its final name (".dat" for an open shift, ".bad"
     // for an emergency); shift.Status becomes ssClosed. A failed rename is reported.
     bool FinishShift(TShiftRecord& shift);

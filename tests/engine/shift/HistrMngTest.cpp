@@ -169,6 +169,7 @@ struct TResumeCase {
     TShiftStatus InMemory;
     TShiftStatus InFile;
     bool TakesRegistrar;    // the header took the registrar's counters
+    std::uint32_t Fiscal = 60;  // the registrar's last fiscal number (the file's is 56)
 };
 
 class ResumeDecision : public ArchiveTest, public ::testing::WithParamInterface<TResumeCase> {};
@@ -183,7 +184,7 @@ TEST_P(ResumeDecision, ComparesWithTheRegistrar) {
         ASSERT_TRUE(h.WriteHeader());
         path = h.FileName();
     }  // the program stops
-    TRegistrarStatus s = MakeStatus(41 + c.ZDelta, 1201 + c.DocDelta, 60, Rub(1234.5) + c.TotalDelta, "NEWSER");
+    TRegistrarStatus s = MakeStatus(41 + c.ZDelta, 1201 + c.DocDelta, c.Fiscal, Rub(1234.5) + c.TotalDelta, "NEWSER");
     View.Answers = {c.Answer};
     THistoryManager h(Dir.Path);
     ASSERT_TRUE(h.ResumeShift(7, s));
@@ -197,7 +198,7 @@ TEST_P(ResumeDecision, ComparesWithTheRegistrar) {
     if (c.TakesRegistrar) {
         EXPECT_EQ(file.DocCounter, static_cast<std::int32_t>(s.DocCounter));
         EXPECT_EQ(file.ZCounter, static_cast<std::int32_t>(s.ZCounter));
-        EXPECT_EQ(file.LastFiscalNumber, 60);
+        EXPECT_EQ(file.LastFiscalNumber, static_cast<std::int32_t>(c.Fiscal));
         EXPECT_EQ(file.Totals[0], s.SalesTotal);
         EXPECT_STREQ(file.RegistrarSerial, "NEWSER");
         EXPECT_EQ(file.DeskNumber, PosSettings.DeskNumber);
@@ -217,6 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
         TResumeCase{"OneMoreDocumentNo", ssOpen, 0, 0, 1, false, true, ssBlocked, ssOpen, false},
         TResumeCase{"TwoMoreDocuments", ssOpen, 0, 0, 2, false, true, ssEmergencyCurrent, ssOpen, false},
         TResumeCase{"OneDocumentLess", ssOpen, 0, 0, -1, false, true, ssEmergencyCurrent, ssOpen, false},
+        // The file numbers documents the registrar never counted (a refused
+        // cash document stored unconfirmed, a return stored cancelled) and
+        // nothing fiscal differs: the shift goes on as stored, as a
+        // continuation resumes it, and the file keeps its counter.
+        TResumeCase{"FewerDocumentsNothingFiscal", ssOpen, 0, 0, -1, false, false, ssOpen, ssOpen, false, 56},
+        TResumeCase{"ThreeFewerDocumentsNothingFiscal", ssOpen, 0, 0, -3, false, false, ssOpen, ssOpen, false, 56},
+        TResumeCase{"BlockedFewerDocumentsNothingFiscal", ssBlocked, 0, 0, -1, true, false, ssBlocked, ssBlocked,
+                    false, 56},
         TResumeCase{"TotalDiffersYes", ssOpen, 0, Rub(0.01), 0, true, true, ssOpen, ssOpen, true},
         TResumeCase{"TotalDiffersNo", ssOpen, 0, Rub(0.01), 0, false, true, ssEmergencyCurrent, ssOpen, false},
         TResumeCase{"ZReportTakenNo", ssOpen, 1, Rub(5), 3, false, true, ssEmergencyArchived, ssOpen, false},
