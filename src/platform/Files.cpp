@@ -16,7 +16,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,43 +106,6 @@ TFile& TFile::operator=(TFile&& other) noexcept {
         other.Fd = -1;
     }
     return *this;
-}
-
-TFileMap::~TFileMap() { Unmap(); }
-
-TFileMap::TFileMap(TFileMap&& other) noexcept : Addr(other.Addr), Length(other.Length) {
-    other.Addr = nullptr;
-    other.Length = 0;
-}
-
-TFileMap& TFileMap::operator=(TFileMap&& other) noexcept {
-    if (this != &other) {
-        Unmap();
-        Addr = other.Addr;
-        Length = other.Length;
-        other.Addr = nullptr;
-        other.Length = 0;
-    }
-    return *this;
-}
-
-bool TFileMap::Map(const TFile& file, std::int64_t size) {
-    Unmap();
-    if (!file.IsOpen() || size < 0) return false;
-    if (size == 0) return true;
-    // The page tables are filled at once: cheaper than a fault per page.
-    void* addr = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                        file.Handle(), 0);
-    if (addr == MAP_FAILED) return false;
-    Addr = addr;
-    Length = static_cast<std::size_t>(size);
-    return true;
-}
-
-void TFileMap::Unmap() {
-    if (Addr != nullptr) ::munmap(Addr, Length);
-    Addr = nullptr;
-    Length = 0;
 }
 
 bool TFile::Open(const std::string& path, TOpenMode mode, bool exclusive) {

@@ -1,7 +1,6 @@
 // Files and folders on POSIX: the engine's and the driver's only way to the
 // file system. Paths are POSIX paths (map Windows paths with PathMap first).
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,29 +49,6 @@ public:
 private:
     int Fd = -1;
     mutable int Err = 0;
-};
-
-// The first `size` bytes of an open file mapped read-only: its bytes
-// without copying them. Changes to the file by others may show through; the
-// mapping stays valid when the file is renamed or deleted. Moves, never copies.
-class TFileMap {
-public:
-    TFileMap() = default;
-    ~TFileMap();
-    TFileMap(TFileMap&& other) noexcept;
-    TFileMap& operator=(TFileMap&& other) noexcept;
-    TFileMap(const TFileMap&) = delete;
-    TFileMap& operator=(const TFileMap&) = delete;
-
-    // Maps [0, size) of `file` (size 0 maps nothing and succeeds).
-    bool Map(const TFile& file, std::int64_t size);
-    void Unmap();
-    const char* Data() const { return static_cast<const char*>(Addr); }
-    std::int64_t Size() const { return static_cast<std::int64_t>(Length); }
-
-private:
-    void* Addr = nullptr;
-    std::size_t Length = 0;
 };
 
 struct TDirEntry {

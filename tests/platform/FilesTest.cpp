@@ -164,33 +164,6 @@ TEST_F(FilesTest, MovedFileKeepsTheDescriptorAndTheSourceLetsGo) {
     EXPECT_TRUE(c.Write("x", 1));
 }
 
-// A mapping shows the file's bytes, keeps them when the file is renamed and
-// deleted, moves like a handle, and maps nothing for an empty file or a
-// closed handle.
-TEST_F(FilesTest, MappedFileShowsItsBytesAfterRenameAndDelete) {
-    const std::string bytes = std::string(10000, 'a') + "end";
-    Dir.Write("f", bytes);
-    TFile file;
-    ASSERT_TRUE(file.Open(Dir / "f", TOpenMode::Read));
-    TFileMap map;
-    ASSERT_TRUE(map.Map(file, file.Size()));
-    ASSERT_EQ(map.Size(), static_cast<std::int64_t>(bytes.size()));
-    ASSERT_TRUE(RenameReplace(Dir / "f", Dir / "g"));
-    ASSERT_TRUE(RemoveFile(Dir / "g"));
-    file.Close();
-    TFileMap moved(std::move(map));
-    EXPECT_EQ(map.Data(), nullptr);
-    EXPECT_EQ(std::string(moved.Data(), static_cast<std::size_t>(moved.Size())), bytes);
-
-    Dir.Write("empty", "");
-    TFile empty;
-    ASSERT_TRUE(empty.Open(Dir / "empty", TOpenMode::Read));
-    EXPECT_TRUE(moved.Map(empty, 0));
-    EXPECT_EQ(moved.Data(), nullptr);
-    EXPECT_EQ(moved.Size(), 0);
-    EXPECT_FALSE(moved.Map(TFile(), 1));
-}
-
 // ---- files and folders -----------------------------------------------------------
 
 TEST_F(FilesTest, ExistenceAndSize) {

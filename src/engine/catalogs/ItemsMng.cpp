@@ -1,7 +1,6 @@
 #include "ItemsMng.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -314,37 +313,42 @@ bool TItemsManager::LoadCatalog() {
     if (!renamed) return false;
     if (!File.Open(JoinPath(Folder, name), plat::TOpenMode::Read)) return false;
     const std::int64_t size = File.Size();
-    // Offsets are 32-bit; two bytes are kept free after the data.
+    // Offsets are 32-bit; two bytes are added after the data.
     if (size < 0 || size > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max()) - 2) {
         File.Close();
         return false;
     }
 
     PosView().ProgressOpen(kLoadCaption, static_cast<int>(size / 100));
-    // The catalogue's bytes are mapped, not read: look-ups then read their
-    // line from the mapping, and loading costs no copy of the file.
-    plat::TFileMap data;
-    if (!data.Map(File, size)) {
+    auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size) + 2);
+    std::int64_t got = 0;
+    while (got < size) {
+        const std::int64_t n = File.ReadAt(got, data.get() + got, size - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    if (got != size) {
         PosView().ProgressClose();
         File.Close();
         return false;
     }
-    const char* base = data.Data();
+    // The CR LF put after the data ends the last line.
+    data[size] = '\r';
+    data[size + 1] = '\n';
+    const char* base = data.get();
     const std::size_t total = static_cast<std::size_t>(size);
 
-    // A line ends at its LF (a CR before it is not part of the line) or at
-    // the end of the data; a short line is read as if blank-padded, never
-    // past its end.
+    // A line ends at its LF (a CR before it is not part of the line); a short
+    // line is read as if blank-padded, never past its end.
     const std::size_t lines = total / (kCatFixedLen + 2) + 16;  // most lines are 84 columns and CR LF
     Keys.reserve(lines);
     LineStarts.reserve(lines);
     std::size_t pos = 0;
     while (pos < total) {
         const char* p = base + pos;
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', total - pos));
-        if (lf == nullptr) lf = base + total;  // the last line, without a line end
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', total + 2 - pos));
         std::size_t len = static_cast<std::size_t>(lf - p);
-        if (len > 0 && p[len - 1] == '\r' && lf != base + total) --len;
+        if (len > 0 && p[len - 1] == '\r') --len;
         std::int64_t key = 0;
         std::int64_t high = 0, low = 0;
         if (len >= kCatCodeAt + kCatCodeLen && EightDigits(p + kCatCodeAt, high) &&
@@ -438,15 +442,15 @@ void TItemsManager::CloseCatalog() {
     Slots.shrink_to_fit();
     LineStarts.clear();
     LineStarts.shrink_to_fit();
-    Contents.Unmap();
+    Contents.reset();
     File.Close();
 }
 
 bool TItemsManager::ReadLine(std::uint32_t line) {
     const std::uint32_t from = LineStarts[line];
     const std::uint32_t to = LineStarts[line + 1];
-    if (Contents.Data() == nullptr) return false;
-    LineBuf.assign(Contents.Data() + from, LineEnd(Contents.Data() + from, to - from));
+    if (!Contents) return false;
+    LineBuf.assign(Contents.get() + from, LineEnd(Contents.get() + from, to - from));
     return true;
 }
 

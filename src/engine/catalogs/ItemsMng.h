@@ -103,6 +103,7 @@ private:
     std::string Pending;                     // guarded by Lock
     std::vector<TBarcodeTemplate> BarcodeTemplates;
     std::string LineBuf;
-    // The catalogue's bytes, mapped: look-ups read their line from here.
-    plat::TFileMap Contents;
+    // The catalogue's bytes as loaded: look-ups read their line from here, so
+    // a sale never waits on the disk.
+    std::unique_ptr<char[]> Contents;
 };
