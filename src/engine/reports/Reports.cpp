@@ -111,6 +111,8 @@ const TReportTexts& Texts() {
 constexpr std::size_t kMaxLine = 256;
 // Room for the head: its four lines, ten totals and the blank line.
 constexpr std::size_t kHeadRoom = (4 + 10 + 1) * kMaxLine;
+// The report's size grows by at least this much at a time.
+constexpr std::size_t kGrowStep = 64 * 1024;
 
 // The number of decimal digits of `value` (1 for 0): log10 from log2, then
 // one comparison with the power of ten to correct it.
@@ -344,10 +346,16 @@ private:
     std::vector<std::uint8_t> Body;
 };
 
+// The string's room is reserved in large steps, but its size grows in small
+// ones: what a resize fills with zeros is written over while it is still in
+// the cache, instead of the whole room being filled at first.
 void TReportBuilder::Grow(std::size_t need) {
-    std::size_t capacity = std::max<std::size_t>(Out.size() * 2, 1 << 16);
-    while (capacity < need) capacity *= 2;
-    Out.resize(capacity);
+    if (need > Out.capacity()) {
+        std::size_t capacity = std::max<std::size_t>(Out.capacity() * 2, 1 << 16);
+        while (capacity < need) capacity *= 2;
+        Out.reserve(capacity);
+    }
+    Out.resize(std::min(Out.capacity(), std::max(need, Out.size() + kGrowStep)));
 }
 
 TCursor TReportBuilder::Room(std::size_t lines) {
