@@ -506,6 +506,17 @@ TEST_F(TSimDriverTest, DeviceCheckAndStatusFillFollowTheRegistrarsOpenDocument) 
     }
 }
 
+// The device check cancels the receipt the registrar still holds open; the
+// next receipt is then one of its own and adds only its own sum.
+void ExpectTheCheckClearsTheWayForANewReceipt(TSimDriverTest& t) {
+    EXPECT_TRUE(t.Drv.Check());
+    EXPECT_EQ(rdNone, t.Sim.State().Doc.Kind);
+    const std::int64_t before = t.Sim.State().GrandTotal;
+    ASSERT_TRUE(t.Line(MakeLine("Salt", R(1), R(4.50))));
+    ASSERT_TRUE(t.Pay(MakePayment(pmCash, R(5.00))));
+    EXPECT_EQ(before + 450, t.Sim.State().GrandTotal);
+}
+
 // A payment is refused, the registrar still holding the receipt open; the
 // next goods line (of the workstation's next receipt part) must not join that
 // receipt: it is refused as a new document over an unfinished one, and the
@@ -521,12 +532,7 @@ TEST_F(TSimDriverTest, LineAfterAFailedPaymentNeverJoinsTheOpenReceipt) {
     EXPECT_EQ(1u, Sim.State().Doc.Lines.size());
 
     Dialog.Shown.clear();
-    EXPECT_TRUE(Drv.Check());
-    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
-    const std::int64_t before = Sim.State().GrandTotal;
-    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
-    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
-    EXPECT_EQ(before + 450, Sim.State().GrandTotal);
+    ExpectTheCheckClearsTheWayForANewReceipt(*this);
 }
 
 // A line refused because the registrar still holds the previous receipt
@@ -546,12 +552,7 @@ TEST_F(TSimDriverTest, EveryLineAfterAFailedPaymentIsRefusedWhileTheReceiptStays
         ASSERT_TRUE(Exec(dcGetStatus, &st, sizeof st));
     }
     EXPECT_EQ(1u, Sim.State().Doc.Lines.size()) << "no line joined the open receipt";
-    EXPECT_TRUE(Drv.Check());
-    EXPECT_EQ(rdNone, Sim.State().Doc.Kind);
-    const std::int64_t before = Sim.State().GrandTotal;
-    ASSERT_TRUE(Line(MakeLine("Salt", R(1), R(4.50))));
-    ASSERT_TRUE(Pay(MakePayment(pmCash, R(5.00))));
-    EXPECT_EQ(before + 450, Sim.State().GrandTotal);
+    ExpectTheCheckClearsTheWayForANewReceipt(*this);
 }
 
 // The first line of a receipt is refused (its login frame answered badly, or
