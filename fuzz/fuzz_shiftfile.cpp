@@ -15,18 +15,6 @@
 #include "SessnMng.h"
 
 namespace {
-// Answers every question with "Да".
-class TYesView final : public TPosView {
-public:
-    bool Note(TNoteKind, const std::string&) override { return true; }
-    void PlainErrorBox(const std::string&) override {}
-    void ShowPosState(TPosState, TPosState) override {}
-    void SetWaitCursor(bool) override {}
-    void ProgressOpen(const std::string&, int) override {}
-    void ProgressStep(int) override {}
-    void ProgressClose() override {}
-    void Quit() override {}
-};
 
 const char* const kName = "SESSIONS/s0070001.cur";
 
@@ -69,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.LastFiscalNumber = static_cast<std::uint32_t>(stored.LastFiscalNumber);
     s.SalesTotal = stored.Totals[0];
     if (size > 0 && (data[size - 1] & 1)) s.DocCounter += 1;
-    TYesView yes;
+    TSilentPosView yes(true);  // every question answered "Да"
     SetPosView(&yes);
     const bool resumed = h.ResumeShift(7, s);
     SetPosView(nullptr);

@@ -49,6 +49,24 @@ public:
     virtual ITextList* ReturnList() { return nullptr; }
 };
 
+// A view that shows nothing and answers every note with `answer` (the
+// silent default answers false; a run that takes every default answers true).
+class TSilentPosView final : public TPosView {
+public:
+    explicit TSilentPosView(bool answer = false) : Answer(answer) {}
+    bool Note(TNoteKind, const std::string&) override { return Answer; }
+    void PlainErrorBox(const std::string&) override {}
+    void ShowPosState(TPosState, TPosState) override {}
+    void SetWaitCursor(bool) override {}
+    void ProgressOpen(const std::string&, int) override {}
+    void ProgressStep(int) override {}
+    void ProgressClose() override {}
+    void Quit() override {}
+
+private:
+    bool Answer;
+};
+
 // The current view: never null (a silent default answers every call).
 TPosView& PosView();
 // Installs a view (nullptr restores the silent default). Not owned.
