@@ -1,7 +1,8 @@
 // The goods catalogue at store scale (200,000 lines, about 18 MB): look-up
 // by the key index against a linear scan of the per-line index, and loading
 // against a plain read of the same file (open, one read into a buffer: the
-// load's own first step), both in the same run.
+// load's own first step), both in the same run, in wall time, with the CPU
+// time of all the process's threads beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -129,7 +130,7 @@ void BM_LoadCatalog(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(items.LineCount());
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(Catalogue().Path));
 }
-BENCHMARK(BM_LoadCatalog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCatalog)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Baseline: a plain read of the same file.
 void BM_ReadCatalogFile(benchmark::State& state) {
@@ -138,6 +139,6 @@ void BM_ReadCatalogFile(benchmark::State& state) {
     }
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(Catalogue().Path));
 }
-BENCHMARK(BM_ReadCatalogFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCatalogFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

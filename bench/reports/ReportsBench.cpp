@@ -3,7 +3,8 @@
 // block in every third, a cash document every hundredth, five user blocks)
 // are written through the archive's own writers. Timed: the report's text
 // built from the open shift file (the walk of its blocks and documents and
-// the formatting), and, as the baseline, a plain read of the same file.
+// the formatting), and, as the baseline, a plain read of the same file, both
+// in wall time, with the CPU time of all the process's threads beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -167,7 +168,7 @@ void BM_ShiftReport(benchmark::State& state) {
     Counters(state, shift);
     state.counters["report_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_ShiftReport)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShiftReport)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Baseline: a plain read of the same shift file.
 void BM_ReadShiftFile(benchmark::State& state) {
@@ -181,6 +182,6 @@ void BM_ReadShiftFile(benchmark::State& state) {
     }
     Counters(state, shift);
 }
-BENCHMARK(BM_ReadShiftFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadShiftFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
