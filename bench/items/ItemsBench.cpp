@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -140,5 +141,27 @@ void BM_ReadCatalogFile(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(Catalogue().Path));
 }
 BENCHMARK(BM_ReadCatalogFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The least a load does besides reading: every line's end found with
+// memchr and its start kept, over the file already in memory. Read plus this
+// is the floor under any load that finds its lines one by one.
+void BM_LineEndsInMemory(benchmark::State& state) {
+    std::string data;
+    plat::ReadWholeFile(Catalogue().Path, data);
+    std::vector<std::uint32_t> starts;
+    starts.reserve(data.size() / (kCatFixedLen + 2) + 16);
+    for (auto _ : state) {
+        starts.clear();
+        for (std::size_t at = 0; at < data.size();) {
+            starts.push_back(static_cast<std::uint32_t>(at));
+            const void* lf = std::memchr(data.data() + at, '\n', data.size() - at);
+            if (!lf) break;
+            at = static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) + 1;
+        }
+        benchmark::DoNotOptimize(starts.data());
+    }
+    state.counters["lines"] = static_cast<double>(starts.size());
+}
+BENCHMARK(BM_LineEndsInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
