@@ -131,7 +131,7 @@ void BM_LoadCatalog(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(items.LineCount());
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(Catalogue().Path));
 }
-BENCHMARK(BM_LoadCatalog)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_LoadCatalog)->Apply(bench::InWallTime);
 
 // Baseline: a plain read of the same file.
 void BM_ReadCatalogFile(benchmark::State& state) {
@@ -140,7 +140,7 @@ void BM_ReadCatalogFile(benchmark::State& state) {
     }
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(Catalogue().Path));
 }
-BENCHMARK(BM_ReadCatalogFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ReadCatalogFile)->Apply(bench::InWallTime);
 
 // The least a load does besides reading: every line's end found with
 // memchr and its start kept, over the file already in memory. Read plus this
@@ -162,6 +162,6 @@ void BM_LineEndsInMemory(benchmark::State& state) {
     }
     state.counters["lines"] = static_cast<double>(starts.size());
 }
-BENCHMARK(BM_LineEndsInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_LineEndsInMemory)->Apply(bench::InWallTime);
 
 }  // namespace

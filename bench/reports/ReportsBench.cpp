@@ -168,7 +168,7 @@ void BM_ShiftReport(benchmark::State& state) {
     Counters(state, shift);
     state.counters["report_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_ShiftReport)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ShiftReport)->Arg(1000)->Arg(10000)->Arg(50000)->Apply(bench::InWallTime);
 
 // Baseline: a plain read of the same shift file.
 void BM_ReadShiftFile(benchmark::State& state) {
@@ -182,6 +182,6 @@ void BM_ReadShiftFile(benchmark::State& state) {
     }
     Counters(state, shift);
 }
-BENCHMARK(BM_ReadShiftFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ReadShiftFile)->Arg(1000)->Arg(10000)->Arg(50000)->Apply(bench::InWallTime);
 
 }  // namespace

@@ -1,10 +1,12 @@
-// The baseline of the load and report benchmarks: a plain read of a file,
-// as the loaders' own first step makes it: open, size, a buffer of that size
-// (not filled), one read into it, close.
+// What the load and report benchmarks share: their baseline, a plain read of
+// a file as the loaders' own first step makes it (open, size, a buffer of that
+// size, not filled, one read into it, close), and the way both are timed.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "Files.h"
 
@@ -24,6 +26,13 @@ inline std::int64_t PlainRead(const std::string& path) {
         got += n;
     }
     return got;
+}
+
+// A load and the plain read it is compared with are timed the same way: in
+// milliseconds of wall time, with the CPU time of all the process's threads
+// beside it (scripts/bench reads them under "<name>/process_time/real_time").
+inline void InWallTime(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 }
 
 }  // namespace bench
